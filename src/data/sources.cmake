@@ -1,0 +1,3 @@
+# Sources of src/data.
+list(APPEND ZEL_SOURCES
+)

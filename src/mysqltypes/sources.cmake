@@ -1,0 +1,3 @@
+# Sources of src/mysqltypes.
+list(APPEND ZEL_SOURCES
+)

@@ -1,0 +1,110 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int FileCauseFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return kFileNone;
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EISDIR:
+      return kFileBadPath;
+    case EMFILE:
+    case ENFILE:
+      return kFileTooManyOpen;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kFileAccessDenied;
+    case EBADF:
+      return kFileInvalidHandle;
+    case EBUSY:
+      return kFileRemoveCurrentDir;
+    case ESPIPE:
+    case EOVERFLOW:
+      return kFileBadSeek;
+    case EIO:
+      return kFileHardIO;
+    case ETXTBSY:
+      return kFileSharingViolation;
+    case ENOLCK:
+    case EDEADLK:
+      return kFileLockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kFileDiskFull;
+    default:
+      return kFileGeneric;
+  }
+}
+
+namespace {
+
+[[noreturn]] void ThrowErrno(int error) {
+  throw CZelFileError{FileCauseFromErrno(error), error};
+}
+
+}  // namespace
+
+CZelFile::~CZelFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void CZelFile::Create(const ZelString& path) {
+  if (fd_ >= 0) Close();
+  std::string p = zel::ToUtf8(path);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) ThrowErrno(errno);
+  if (::fchmod(fd, 0600) != 0 && errno != EPERM) {
+    int error = errno;
+    ::close(fd);
+    ThrowErrno(error);
+  }
+  fd_ = fd;
+}
+
+void CZelFile::OpenForAppend(const ZelString& path) {
+  if (fd_ >= 0) Close();
+  std::string p = zel::ToUtf8(path);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno);
+  if (::lseek(fd, 0, SEEK_END) < 0) {
+    int error = errno;
+    ::close(fd);
+    ThrowErrno(error);
+  }
+  fd_ = fd;
+}
+
+void CZelFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw CZelFileError{kFileInvalidHandle, EBADF};
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno);
+    }
+    if (n == 0) throw CZelFileError{kFileDiskFull, ENOSPC};
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void CZelFile::Close() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);
+}
+
+bool CZelFile::Exists(const ZelString& path) {
+  struct stat st;
+  return ::stat(zel::ToUtf8(path).c_str(), &st) == 0;
+}

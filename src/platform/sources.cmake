@@ -1,0 +1,8 @@
+# Sources of src/platform.
+list(APPEND ZEL_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/guid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/host_app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/message_catalogue.cpp
+)

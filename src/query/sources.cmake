@@ -1,0 +1,3 @@
+# Sources of src/query.
+list(APPEND ZEL_SOURCES
+)

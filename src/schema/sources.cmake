@@ -1,0 +1,3 @@
+# Sources of src/schema.
+list(APPEND ZEL_SOURCES
+)

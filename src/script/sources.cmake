@@ -1,0 +1,3 @@
+# Sources of src/script.
+list(APPEND ZEL_SOURCES
+)
