@@ -33,7 +33,9 @@ class DecimalNumberScanner {
     }
     ++count_;
   }
-  bool IsNumber() const { return !failed_ && mantissa_digit_ && (!in_exponent_ || exponent_digit_); }
+  bool IsNumber() const {
+    return !failed_ && mantissa_digit_ && (!in_exponent_ || exponent_digit_);
+  }
   size_t Count() const { return count_; }
 
  private:

@@ -26,23 +26,26 @@ inline bool NextUtf8(const uint8_t*& p, const uint8_t* end, char32_t& cp) {
       ++p;
       return true;
     }
-    int follow;
-    char32_t value;
-    char32_t lowest;
+    // Number of continuation bytes, bits of the lead byte, smallest value of that length.
+    int follow = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
-      follow = 1, value = lead & 0x1Fu, lowest = 0x80;
+      follow = 1;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-      follow = 2, value = lead & 0x0Fu, lowest = 0x800;
+      follow = 2;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-      follow = 3, value = lead & 0x07u, lowest = 0x10000;
+      follow = 3;
     } else {
       ++p;
       continue;
     }
+    static constexpr char32_t kLeadMask[] = {0, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t kLowest[] = {0, 0x80, 0x800, 0x10000};
+    char32_t value = lead & kLeadMask[follow];
+    const char32_t lowest = kLowest[follow];
     bool whole = end - p > follow;
     for (int i = 1; whole && i <= follow; ++i) {
-      if ((p[i] & 0xC0) != 0x80) whole = false;
-      else value = (value << 6) | (p[i] & 0x3Fu);
+      whole = (p[i] & 0xC0) == 0x80;
+      value = (value << 6) | (p[i] & 0x3Fu);
     }
     if (!whole || value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
       ++p;
@@ -107,7 +110,6 @@ void ForEachUtf16Unit(const uint8_t* data, uint32_t length, uint32_t encoding, P
 // becomes U+FFFD; towards a single-byte set a character without a byte there, and any
 // character outside the Basic Multilingual Plane, becomes one "?". Returns false, with `out`
 // none, when memory is short. Safe from several threads at once.
-bool ConvertText(const uint8_t* data, uint32_t length, uint32_t from, uint32_t to,
-                 ByteBuffer& out);
+bool ConvertText(const uint8_t* data, uint32_t length, uint32_t from, uint32_t to, ByteBuffer& out);
 
 }  // namespace zel

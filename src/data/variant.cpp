@@ -1,12 +1,13 @@
 #include "data/variant.h"
 
+#include <locale.h>
+
+#include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <string>
 
 #include "data/text_conversion.h"
@@ -128,26 +129,22 @@ int CZelVariant::SetString(const char* text, uint32_t encoding, int32_t data_typ
 }
 
 int CZelVariant::SetWString(const char16_t* text, int32_t data_type) {
-  if (!text) {
-    converted_.Reset();
-    encoding_ = zel::kEncodingUtf16;
-    data_type_ = data_type;
-    data_.Reset();
-    return 1;
-  }
-  return SetWString(ZelString(text), data_type);
+  return StoreWide(text, text ? std::char_traits<char16_t>::length(text) : 0, data_type);
 }
 
 int CZelVariant::SetWString(const ZelString& text, int32_t data_type) {
+  return StoreWide(text.c_str(), std::min(text.size(), text.find(u'\0')), data_type);
+}
+
+int CZelVariant::StoreWide(const char16_t* text, size_t units, int32_t data_type) {
   converted_.Reset();
   encoding_ = zel::kEncodingUtf16;
   data_type_ = data_type;
-  size_t units = std::min(text.size(), text.find(u'\0'));
   if (units > kMaxLength / 2) {
     data_.Reset();
     return 0;
   }
-  return data_.Assign(text.data(), static_cast<uint32_t>(units * 2)) ? 1 : 0;
+  return data_.Assign(text, static_cast<uint32_t>(units * 2)) ? 1 : 0;
 }
 
 int CZelVariant::StoreAscii(const char* text, size_t length, int32_t data_type) {
@@ -257,7 +254,7 @@ double CZelVariant::LeadingDouble() const {
   // The ASCII beginning of the text; any other character ends a number anyway.
   std::string ascii;
   auto take = [&ascii](auto p, auto end) {
-    for (; p < end && *p > 0 && *p < 128; ++p) ascii += static_cast<char>(*p);
+    for (; p<end&& * p> 0 && *p < 128; ++p) ascii += static_cast<char>(*p);
   };
   if (encoding_ == zel::kEncodingUtf16) {
     take(data_.Units(), data_.Units() + data_.Length() / 2);

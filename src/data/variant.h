@@ -103,7 +103,8 @@ class CZelVariant {
   // encoding is asked for. Valid until the next setter, a conversion into another encoding,
   // or destruction. Null for a NULL value, and when memory for the conversion is short.
   const char* GetString(uint32_t encoding) const;
-  // The text as wide text; empty for a NULL value.
+  // The text as wide text; empty for a NULL value (and when memory for the conversion is
+  // short, which GetString tells apart).
   ZelString GetWString() const;
   // The same without a copy; valid as GetString's result is.
   ZelStringView GetWStringView() const;
@@ -145,6 +146,7 @@ class CZelVariant {
  private:
   bool Equals(const CZelVariant& other, bool check_type, bool lenient_extra) const;
   int StoreAscii(const char* text, size_t length, int32_t data_type);
+  int StoreWide(const char16_t* text, size_t units, int32_t data_type);
   int64_t LeadingInteger() const;
   double LeadingDouble() const;
 

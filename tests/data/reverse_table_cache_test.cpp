@@ -41,7 +41,9 @@ TEST(ReverseTableCacheTest, ServesSeveralThreadsAtOnce) {
     const char* bytes;
   };
   const Expect cases[] = {
-      {kEncodingLatin2, u"\u0141\u00f3d\u017a", "\xa3\xf3" "d\xbc"},
+      {kEncodingLatin2, u"\u0141\u00f3d\u017a",
+       "\xa3\xf3"
+       "d\xbc"},
       {kEncodingCp1251, u"\u041f\u0440\u0438", "\xcf\xf0\xe8"},
       {kEncodingKoi8r, u"\u041f\u0440\u0438", "\xf0\xd2\xc9"},
       {kEncodingGreek, u"\u03b1\u03b2", "\xe1\xe2"},

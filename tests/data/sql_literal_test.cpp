@@ -49,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"NULL string", NullOf(2), u"NULL"},
         LiteralCase{"NULL binary", CZelVariant(static_cast<const uint8_t*>(nullptr), 0, 1),
                     u"NULL"},
-        LiteralCase{"NULL number", CZelVariant(static_cast<const char16_t*>(nullptr), 3),
-                    u"NULL"},
+        LiteralCase{"NULL number", CZelVariant(static_cast<const char16_t*>(nullptr), 3), u"NULL"},
         LiteralCase{"binary", Binary(std::string("\x00\x1f\xff", 3)), u"0x001fff"},
         LiteralCase{"empty binary", Binary(""), u"0x"},
         LiteralCase{"binary ignores the text", Binary("O'"), u"0x4f27"},
@@ -69,16 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"line break", CZelVariant(u"a\r\nb", 2), u"'a\\r\\nb'"},
         LiteralCase{"every special character", CZelVariant(u"\\'\"\n\r\x1a", 2),
                     u"'\\\\\\'\\\"\\n\\r\\Z'"},
-        LiteralCase{"date-time", CZelVariant(u"2024-01-31 13:45:00", 5),
-                    u"'2024-01-31 13:45:00'"},
+        LiteralCase{"date-time", CZelVariant(u"2024-01-31 13:45:00", 5), u"'2024-01-31 13:45:00'"},
         LiteralCase{"number text as a string", CZelVariant(u"15", 2), u"'15'"},
         LiteralCase{"no data type", CZelVariant(u"5", -1), u"'5'"},
         LiteralCase{"unknown data type", CZelVariant(u"5", 0), u"'5'"},
         LiteralCase{"utf8 text", CZelVariant("caf\xc3\xa9 \xf0\x9f\x98\x80'", kEncodingUtf8, 2),
                     u"'caf\u00e9 \U0001F600\\''"},
         LiteralCase{"ascii number", CZelVariant("7", kEncodingAscii, 3), u"7"},
-        LiteralCase{"single-byte text", CZelVariant("\xe9'", kEncodingLatin2, 2),
-                    u"'\u00e9\\''"}));
+        LiteralCase{"single-byte text", CZelVariant("\xe9'", kEncodingLatin2, 2), u"'\u00e9\\''"}));
 
 struct NumberCase {
   const char16_t* text;
@@ -98,16 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NumberCase{u"0", true}, NumberCase{u"-12", true}, NumberCase{u"+12", true},
                     NumberCase{u"1.5", true}, NumberCase{u".5", true}, NumberCase{u"5.", true},
                     NumberCase{u"1e5", true}, NumberCase{u"1E-5", true},
-                    NumberCase{u"-1.5e+10", true}, NumberCase{u"", false},
-                    NumberCase{u"-", false}, NumberCase{u".", false}, NumberCase{u"-.", false},
-                    NumberCase{u"1.2.3", false}, NumberCase{u"1e", false},
-                    NumberCase{u"1e+", false}, NumberCase{u"e5", false},
+                    NumberCase{u"-1.5e+10", true}, NumberCase{u"", false}, NumberCase{u"-", false},
+                    NumberCase{u".", false}, NumberCase{u"-.", false}, NumberCase{u"1.2.3", false},
+                    NumberCase{u"1e", false}, NumberCase{u"1e+", false}, NumberCase{u"e5", false},
                     NumberCase{u"1e5.5", false}, NumberCase{u"1e+-5", false},
                     NumberCase{u"1e5e5", false}, NumberCase{u"--1", false},
-                    NumberCase{u"1-", false}, NumberCase{u" 1", false},
-                    NumberCase{u"1 ", false}, NumberCase{u"0x1f", false},
-                    NumberCase{u"1,5", false}, NumberCase{u"NaN", false},
-                    NumberCase{u"\u0661", false}));
+                    NumberCase{u"1-", false}, NumberCase{u" 1", false}, NumberCase{u"1 ", false},
+                    NumberCase{u"0x1f", false}, NumberCase{u"1,5", false},
+                    NumberCase{u"NaN", false}, NumberCase{u"\u0661", false}));
 
 TEST(SqlStringLiteralTest, EscapesInOnePassAsSuccessiveReplacementsWould) {
   ZelString text = u"a\\'b\"\r\n\x1a\\\\";

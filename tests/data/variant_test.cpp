@@ -167,8 +167,8 @@ TEST(VariantTest, ReadsLeadingIntegers) {
       {CZelVariant("300", kEncodingAscii, 3), 300, 300, 300, 44},
       {CZelVariant(u"70000", 3), 70000, 70000, 4464, 112},
       {CZelVariant("99999999999", kEncodingAscii, 3), 99999999999, 2147483647, -1, -1},
-      {CZelVariant("-99999999999999999999", kEncodingAscii, 3),
-       std::numeric_limits<int64_t>::min(), std::numeric_limits<int>::min(), 0, 0},
+      {CZelVariant("-99999999999999999999", kEncodingAscii, 3), std::numeric_limits<int64_t>::min(),
+       std::numeric_limits<int>::min(), 0, 0},
       {CZelVariant(), 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
