@@ -74,13 +74,14 @@ bool CanConnectTcp(int port) {
   return ok;
 }
 
-std::string RequireProgram(const std::string& name, const std::string& package) {
-  std::string path = FindExecutable(name);
-  if (path.empty()) {
-    throw MariaDbError(name + " not found on PATH nor in the sbin folders (package " + package +
-                       ", installed by scripts/install-deps)");
+// The first of the program names found (the MariaDB name, then the older MySQL one).
+std::string RequireProgram(const std::vector<std::string>& names, const std::string& package) {
+  for (const std::string& name : names) {
+    std::string path = FindExecutable(name);
+    if (!path.empty()) return path;
   }
-  return path;
+  throw MariaDbError(names.front() + " not found on PATH nor in the sbin folders (package " +
+                     package + ", installed by scripts/install-deps)");
 }
 
 std::string Trimmed(std::string text) {
@@ -97,9 +98,9 @@ MariaDbServer::~MariaDbServer() { Stop(); }
 void MariaDbServer::Start() {
   if (running()) throw MariaDbError("the MariaDB server is already running");
   try {
-    install_db_ = RequireProgram("mariadb-install-db", "mariadb-server");
-    mariadbd_ = RequireProgram("mariadbd", "mariadb-server");
-    client_ = RequireProgram("mariadb", "mariadb-client");
+    install_db_ = RequireProgram({"mariadb-install-db", "mysql_install_db"}, "mariadb-server");
+    mariadbd_ = RequireProgram({"mariadbd", "mysqld"}, "mariadb-server");
+    client_ = RequireProgram({"mariadb", "mysql"}, "mariadb-client");
     root_ = std::make_unique<TempFolder>("zel-e2e-mariadb-");
     data_dir_ = root_->path() + "/data";
     socket_path_ = root_->path() + "/mariadb.sock";
@@ -134,7 +135,10 @@ std::string MariaDbServer::HostAndPort() const {
 void MariaDbServer::InstallDataFolder() {
   std::vector<std::string> argv = {install_db_, "--no-defaults",
                                    "--auth-root-authentication-method=normal",
-                                   "--datadir=" + data_dir_, "--skip-test-db"};
+                                   "--datadir=" + data_dir_, "--skip-test-db",
+                                   // Its bootstrap server's temporary tables would otherwise share
+                                   // the system's temporary folder with other runs.
+                                   "--tmpdir=" + root_->path()};
   if (::geteuid() == 0) argv.push_back("--user=root");
   argv.insert(argv.end(), kStorageOptions.begin(), kStorageOptions.end());
   ProcessResult result = RunProcess(argv, "", seconds(120));
