@@ -12,6 +12,12 @@
 #include "frame/library.h"
 #include "frame/message_ids.h"
 
+#include "script/database_connection.h"
+#include "script/database_connection_info.h"
+#include "script/mysql_database_connection.h"
+#include "script/mysql_database_connection_info.h"
+#include "script/script_quoting.h"
+
 #include "model/class_factory.h"
 #include "model/db_types.h"
 #include "model/memory_serializer.h"
