@@ -40,6 +40,10 @@ std::string E2eTest::Fill(const std::string& script) {
   return filled;
 }
 
+std::string E2eTest::ScriptPath(const std::string& file_name) {
+  return E2eEnvironment::php()->folder() + "/" + file_name;
+}
+
 ProcessResult E2eTest::RunScript(const std::string& script, const std::string& file_name) const {
   return E2eEnvironment::php()->RunText(Fill(script), file_name, ShimPath());
 }

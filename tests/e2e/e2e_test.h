@@ -22,6 +22,8 @@ class E2eTest : public ::testing::Test {
   static std::string LoadScript(const std::string& name);
   // Fills the placeholders of a script: "@PORT@" becomes the server's port.
   static std::string Fill(const std::string& script);
+  // A path for a script file of this run, in the PHP runner's temporary folder.
+  static std::string ScriptPath(const std::string& file_name);
   // Runs a script text with the shim, after filling its placeholders.
   ProcessResult RunScript(const std::string& script, const std::string& file_name) const;
   // The canonical rows of a query on the target database (see MariaDbServer::RunSql).

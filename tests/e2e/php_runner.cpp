@@ -30,7 +30,7 @@ ProcessResult PhpRunner::RunFile(const std::string& script_path,
 
 ProcessResult PhpRunner::RunText(const std::string& script, const std::string& file_name,
                                  const std::string& prepend_file) const {
-  const std::string path = scripts_->path() + "/" + file_name;
+  const std::string path = folder() + "/" + file_name;
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << script;

@@ -23,6 +23,8 @@ class PhpRunner {
   // and runs it as RunFile does.
   ProcessResult RunText(const std::string& script, const std::string& file_name,
                         const std::string& prepend_file = "") const;
+  // The runner's own temporary folder, where RunText writes its scripts.
+  const std::string& folder() const { return scripts_->path(); }
   // The text of `php --version`, first line.
   std::string Version() const;
 
