@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "model/memory_serializer.h"
 #include "test_infos.h"
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ObjectInfoCaseModeTest,
                                            CaseModeCase{1, u"MIXEDÄÖ"},
                                            CaseModeCase{2, u"mixedäö"},
                                            CaseModeCase{3, u"MixedÄö"},
-                                           CaseModeCase{-1, u"MixedÄö"}));
+                                           CaseModeCase{-1, u"MixedÄö"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ObjectInfoTest, SavesEveryStoredMemberInItsSection) {
   TestObjectInfo info;
