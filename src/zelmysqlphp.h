@@ -16,6 +16,7 @@
 #include "script/database_connection_info.h"
 #include "script/mysql_database_connection.h"
 #include "script/mysql_database_connection_info.h"
+#include "script/mysqli_compat_block.h"
 #include "script/script_quoting.h"
 
 #include "model/class_factory.h"
