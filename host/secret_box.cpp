@@ -145,9 +145,10 @@ std::string CZelSecretBox::Seal(std::string_view plain) {
 
 std::string CZelSecretBox::Open(std::string_view sealed) {
   LoadKey(false);
-  std::vector<unsigned char> box(sealed.size());
+  std::vector<unsigned char> box(sealed.size() + 1);  // never empty: libsodium wants a buffer
   size_t box_length = 0;
-  if (sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &box_length,
+  if (sealed.empty() ||
+      sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &box_length,
                         nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
       box_length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     throw CZelHostError("A protected value is damaged: it is not a sealed text.");
