@@ -339,6 +339,25 @@ std::unique_ptr<CZelSQLiteCursor> CZelSQLiteSource::OpenRows(const ZelSourceTabl
       this, statement, table.name, static_cast<int>(table.columns.size())));
 }
 
+int64_t CZelSQLiteSource::CountOrphans(const ZelSourceTable& table,
+                                       const ZelSourceForeignKey& key) {
+  std::string sql = "SELECT count(*) FROM " + QuoteSQLiteName(table.name) + " AS c WHERE ";
+  std::string match;
+  for (size_t i = 0; i < key.columns.size(); ++i) {
+    std::string child = "c." + QuoteSQLiteName(key.columns[i]);
+    sql += child + " IS NOT NULL AND ";
+    if (i) match += " AND ";
+    match += "p." + QuoteSQLiteName(key.referenced_columns[i]) + " = " + child;
+  }
+  sql += "NOT EXISTS (SELECT 1 FROM " + QuoteSQLiteName(key.referenced_table) + " AS p WHERE " +
+         match + ")";
+  const std::string what = "The foreign key of the table " + Quoted(table.name) +
+                           " to the table " + Quoted(key.referenced_table) + " cannot be checked";
+  StatementGuard count(Prepare(sql, what));
+  if (sqlite3_step(count.get()) != SQLITE_ROW) throw CZelHostError(what + ": " + ErrorText() + ".");
+  return sqlite3_column_int64(count.get(), 0);
+}
+
 CZelSQLiteCursor::CZelSQLiteCursor(CZelSQLiteSource* source, sqlite3_stmt* statement,
                                    std::string table, int column_count)
     : source_(source), statement_(statement), table_(std::move(table)),

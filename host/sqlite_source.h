@@ -93,6 +93,10 @@ class CZelSQLiteSource {
   // in rowid (or primary-key) order. The cursor must not outlive this source.
   // Throws CZelHostError naming the table.
   std::unique_ptr<CZelSQLiteCursor> OpenRows(const ZelSourceTable& table);
+  // The rows of `table` whose foreign key `key` (one of table.foreign_keys) refers to no row of
+  // the referenced table: rows whose key columns are all non-NULL and match no referenced row.
+  // REQUIRES: the referenced table and columns exist. Throws CZelHostError naming the table.
+  int64_t CountOrphans(const ZelSourceTable& table, const ZelSourceForeignKey& key);
 
   const std::string& Path() const { return path_; }
 
