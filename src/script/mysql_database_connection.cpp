@@ -1,0 +1,268 @@
+#include "script/mysql_database_connection.h"
+
+#include <optional>
+
+#include "frame/exception.h"
+#include "frame/message_ids.h"
+#include "platform/host_app.h"
+#include "script/mysqli_compat_block.h"
+
+CZelMySQLPHPDatabaseConnection::~CZelMySQLPHPDatabaseConnection() {
+  try {
+    CloseFile();
+  } catch (...) {
+    // A destructor never throws; the file is closed all the same.
+  }
+}
+
+void CZelMySQLPHPDatabaseConnection::Fail(const CZelFileError& error) {
+  throw CZelMySQLPHPException(error);
+}
+
+void CZelMySQLPHPDatabaseConnection::Create(const ZelString& output_file_name,
+                                            const ZelString& database_name,
+                                            const ZelString& host_name, uint32_t port,
+                                            const ZelString& user_name, const ZelString& password,
+                                            int line_feed_windows, int backquotes, int comments,
+                                            int create_new) {
+  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, before
+  // anything else; it comes with CZelMySQLPHPDatabaseInfo.
+
+  // A script still open is finished first, with its own line feed, in either mode: its block
+  // gets its "?>" and the next block its "<?php".
+  CloseFile();
+
+  output_file_name_ = output_file_name;
+  connection_string_ = output_file_name;
+  database_name_ = database_name;
+  host_name_ = host_name;
+  port_ = port;
+  user_name_ = user_name;
+  password_ = password;
+  backquotes_ = backquotes;
+  line_feed_ = line_feed_windows != 0 ? u"\r\n" : u"\n";
+  comments_ = comments;
+
+  try {
+    if (create_new == 0) {
+      file_.OpenForAppend(output_file_name_);
+      return;
+    }
+    file_.Create(output_file_name_);
+  } catch (const CZelFileError& error) {
+    Fail(error);
+  }
+  WriteHeader();
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteHeader() {
+  using zel::PhpString;
+  const ZelString& lf = line_feed_;
+  const bool c = comments_ != 0;
+  auto note = [c](unsigned id) { return c ? LoadMessageText(id) : ZelString(); };
+
+  WriteComment(zel::msg::kHeaderTemplate, output_file_name_, zel::GetAppName());
+  WriteComment(zel::msg::kCommentTimeLimit);
+  WriteLine(u"set_time_limit(120);" + lf);
+  WriteLine(u"$dbName = '" + PhpString(database_name_) + u"';" +
+            note(zel::msg::kCommentDatabaseName));
+  WriteLine(u"$userName = '" + PhpString(user_name_) + u"';" + note(zel::msg::kCommentUserName));
+  WriteLine(u"$userPass = '" + PhpString(password_) + u"';" + note(zel::msg::kCommentPassword));
+  WriteLine(u"$hostName = '" +
+            PhpString(host_name_ + u":" + zel::ToText(static_cast<int32_t>(port_))) + u"';" +
+            note(zel::msg::kCommentServerName));
+  WriteLine(u"");
+  WriteComment(zel::msg::kCommentConnecting);
+
+  const ZelString error_echo =
+      u"\techo '" + PhpString(LoadMessageText(zel::msg::kScriptError)) + u" '.mysql_error();";
+  const ZelString lines[] = {
+      u"echo '" + PhpString(LoadMessageText(zel::msg::kEchoConnecting)) + u"';",
+      u"$dbConnect = mysql_connect($hostName, $userName, $userPass);",
+      u"if (!$dbConnect)  {",
+      error_echo,
+      u"\texit;",
+      u"}",
+      u"if (!mysql_select_db($dbName, $dbConnect )) {",
+      error_echo,
+      u"\texit;",
+      u"}",
+  };
+  ZelString block;
+  for (const ZelString& line : lines) block += line + lf;
+  WriteLine(block);
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
+  ZelString text;
+  if (php_tag_ == 0) {
+    text = u"<?php" + line_feed_;
+    if (mysqli_compat_ != 0) text += zel::MysqliCompatBlock(line_feed_) + line_feed_ + line_feed_;
+  }
+  text += line;
+  text += line_feed_;
+  try {
+    file_.Write(zel::ToUtf8(text));
+  } catch (const CZelFileError& error) {
+    Fail(error);
+  }
+  // Only a written "<?php" counts: after a failed write the next line opens the block again.
+  php_tag_ = 1;
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteStatement(const ZelString& query_argument,
+                                                    const ZelString& echo_text, int indent) {
+  const ZelString prefix(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
+  ZelString block;
+  if (!echo_text.empty()) {
+    block += prefix + u"echo '" + zel::PhpString(echo_text) + u"<BR>';" + line_feed_;
+  }
+  block += prefix + u"if ( !mysql_query(" + query_argument + u")) {" + line_feed_;
+  block += prefix + u"\techo '" + zel::PhpString(LoadMessageText(zel::msg::kScriptError)) +
+           u" '.mysql_error();" + line_feed_;
+  block += prefix + u"\tmysql_close(); exit;" + line_feed_;
+  block += prefix + u"}";
+  WriteLine(block);
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& echo_text,
+                                                int indent) {
+  WriteStatement(u"'" + zel::PhpString(query) + u"'", echo_text, indent);
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& table_type,
+                                                const ZelString& char_set,
+                                                const ZelString& echo_text, int indent) {
+  const ZelString prefix(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
+  if (!char_set.empty()) {
+    WriteLine(prefix + u"if ($bUseCharset)");
+    WriteLine(prefix + u"\t$strTableCharset = ' DEFAULT CHARSET=" + zel::PhpString(char_set) +
+              u"';");
+    WriteLine(prefix + u"else");
+    WriteLine(prefix + u"\t$strTableCharset = '';");
+    WriteLine(u"");
+  }
+  if (!table_type.empty()) {
+    // Every table type is written as InnoDB, the engine that keeps foreign keys.
+    WriteLine(prefix + u"$strTableEngine = ' ENGINE=InnoDB';");
+    WriteLine(u"");
+  }
+  WriteStatement(u"'" + zel::PhpString(query) + u"'.$strTableCharset.$strTableEngine.';'",
+                 echo_text, indent);
+}
+
+void CZelMySQLPHPDatabaseConnection::CloseFile() {
+  if (!file_.IsOpen()) return;
+  std::optional<CZelMySQLPHPException> failure;
+  if (php_tag_ != 0) {
+    try {
+      WriteLine(u"?>" + line_feed_);
+    } catch (const CZelMySQLPHPException& error) {
+      failure = error;
+    }
+  }
+  php_tag_ = 0;
+  try {
+    file_.Close();
+  } catch (const CZelFileError& error) {
+    if (!failure) failure = CZelMySQLPHPException(error);
+  }
+  if (failure) throw *failure;
+}
+
+ZelString CZelMySQLPHPDatabaseConnection::GetSpecialSymbols() const { return u"|'\"\\:/*<>"; }
+
+void CZelMySQLPHPDatabaseConnection::SelectDB(const ZelString& name) {
+  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, first;
+  // it comes with CZelMySQLPHPDatabaseInfo.
+  WriteQuery(u"USE " + zel::QuoteIdentifier(name, backquotes_) + u";", u"", 0);
+  database_name_ = name;
+}
+
+void CZelMySQLPHPDatabaseConnection::DeleteDB(const ZelString& name, int /*option*/) {
+  WriteComment(zel::msg::kCommentDropDatabase);
+  WriteLine(u"if (mysql_select_db($dbName))");
+  WriteLine(u"{");
+  WriteQuery(u"DROP DATABASE IF EXISTS " + zel::QuoteIdentifier(name, backquotes_) + u";",
+             LoadMessageText(zel::msg::kEchoDeletingDatabase), 1);
+  WriteLine(u"}");
+  WriteLine(u"");
+}
+
+void CZelMySQLPHPDatabaseConnection::NewDB(const ZelString& name) {
+  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, first;
+  // it comes with CZelMySQLPHPDatabaseInfo.
+  const ZelString quoted = zel::QuoteIdentifier(name, backquotes_);
+  WriteComment(zel::msg::kCommentCreateDatabase);
+  WriteLine(u"if (!mysql_select_db($dbName))");
+  WriteLine(u"{");
+  WriteQuery(u"CREATE DATABASE " + quoted + u";", LoadMessageText(zel::msg::kEchoCreatingDatabase),
+             1);
+  WriteLine(u"}");
+  WriteLine(u"");
+  WriteQuery(u"USE " + quoted + u";", u"", 0);
+  WriteLine(u"");
+
+  // The server version, read when the script runs.
+  const char16_t* const probe[] = {
+      u"if ( !($result = mysql_query('SHOW VARIABLES LIKE \\'version\\';')) ) {",
+      u"\techo 'Error: '.mysql_error();",
+      u"\tmysql_close(); exit;",
+      u"}",
+      u"",
+      u"if ( !( $row = mysql_fetch_row( $result ) ) ) {",
+      u"\techo 'Error: '.mysql_error();",
+      u"\tmysql_close(); exit;",
+      u"}",
+      u"",
+      u"$strVersion = $row[1];",
+      u"mysql_free_result( $result );",
+      u"",
+      u"sscanf( $strVersion, '%d.%d.%d', $nVersion1, $nVersion2, $nVersion3 );",
+      u"",
+      // ENGINE from 4.1.2 and 4.0.18 on, TYPE before.
+      u"if ( ($nVersion1 > 4) || ",
+      u"   ( ($nVersion1 == 4) && ($nVersion2 > 1) ) ||",
+      u"   ( ($nVersion1 == 4) && ($nVersion2 == 1) && ($nVersion3 >= 2) ) ||",
+      u"   ( ($nVersion1 == 4) && ($nVersion2 == 0) && ($nVersion3 >= 18) ) )",
+      u"\t$strEngine = 'ENGINE';",
+      u"else",
+      u"\t$strEngine = 'TYPE';",
+      u"",
+      // Character sets from 4.1 on.
+      u"if ( ($nVersion1 > 4) || ",
+      u"   ( ($nVersion1 == 4) && ($nVersion2 >= 1) ) )",
+      u"\t$bUseCharset = 1;",
+      u"else",
+      u"\t$bUseCharset = 0;",
+  };
+  for (const char16_t* line : probe) WriteLine(line);
+}
+
+int CZelMySQLPHPDatabaseConnection::ExistDB(const ZelString& /*name*/) const {
+  return CZelFile::Exists(output_file_name_) ? 1 : 0;
+}
+
+CZelDatabaseInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseInfo(int /*option1*/,
+                                                                  int /*option2*/) {
+  // DATABASE INFO: with CZelMySQLPHPDatabaseInfo this empties the info's supported character
+  // sets, appends the 34 names offered for MySQL ("armscii8" to "utf8") and returns the info
+  // that Recreate made. Until then the connection has no database info.
+  return nullptr;
+}
+
+CZelDatabaseConnectionInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseConnectionInfo() {
+  settings_.reset();
+  auto settings = std::make_unique<CZelMySQLPHPDatabaseConnectionInfo>();
+  settings->SetDatabaseName(database_name_);
+  settings->SetUserName(user_name_);
+  settings->SetUserPass(password_);
+  settings->SetOutputFileName(connection_string_);
+  settings->SetInsertComments(comments_);
+  settings->SetLineFeedWindows(line_feed_ == u"\r\n" ? 1 : 0);
+  settings->SetVersionNew(backquotes_);
+  settings->SetHostName(host_name_);
+  settings->SetHostPort(static_cast<int>(port_));
+  settings_ = std::move(settings);
+  return settings_.get();
+}

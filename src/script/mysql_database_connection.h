@@ -1,0 +1,128 @@
+// The connection of this driver. It reaches no server: it holds one UTF-8 PHP script into which
+// every statement is written, wrapped in PHP that runs it on the user's web server, echoes
+// progress and stops at the first failure. Also the database-level statements (select, create,
+// drop) and the connection's settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "frame/library.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "script/database_connection.h"
+#include "script/mysql_database_connection_info.h"
+#include "script/script_quoting.h"
+
+// Every write can throw CZelMySQLPHPException made from a file error (cause 6 when no script is
+// open). Used by one thread at a time.
+class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
+ public:
+  // Closed, empty settings, backquotes and comments on.
+  CZelMySQLPHPDatabaseConnection() = default;
+  CZelMySQLPHPDatabaseConnection(const CZelMySQLPHPDatabaseConnection&) = delete;
+  CZelMySQLPHPDatabaseConnection& operator=(const CZelMySQLPHPDatabaseConnection&) = delete;
+  // CloseFile (its failures are dropped: destructors never throw), then the owned objects.
+  ~CZelMySQLPHPDatabaseConnection() override;
+
+  // Opens the script. A script open before is closed first with its "?>". Then the arguments
+  // are stored (the output file name also as the connection string); `line_feed_windows`
+  // nonzero ends lines with carriage return and line feed, zero with line feed alone.
+  // `create_new` nonzero creates the file (truncating one that exists, readable and writable
+  // by its owner only: it holds the password) and writes the header; zero opens an existing
+  // file at its end and writes nothing, the first line written then opens a new "<?php" block.
+  // Throws CZelMySQLPHPException made from the file error when the file cannot be opened,
+  // created or written; the stored settings remain and the file is not open.
+  void Create(const ZelString& output_file_name, const ZelString& database_name,
+              const ZelString& host_name, uint32_t port, const ZelString& user_name,
+              const ZelString& password, int line_feed_windows, int backquotes, int comments,
+              int create_new);
+  // Writes the line and the line feed, as UTF-8; "<?php" and a line feed first when this is
+  // the first line since the file was opened. An empty line writes a blank line.
+  void WriteLine(const ZelString& line);
+  // Writes one statement in its wrapper: an echo line (only when `echo_text` is not empty),
+  // then mysql_query of the query, which on failure echoes the error prefix (text 200) with the
+  // server's error and ends the script. Every line starts with `indent` tabs. The query and the
+  // echo text are placed between single quotes through the PHP string rule; the query carries
+  // its own semicolon when it needs one.
+  void WriteQuery(const ZelString& query, const ZelString& echo_text, int indent);
+  // The table-creating wrapper: when `char_set` is not empty, lines that set $strTableCharset
+  // to " DEFAULT CHARSET=" + `char_set` if the server version allows it; when `table_type` is
+  // not empty, a line that sets $strTableEngine to " ENGINE=InnoDB" (whatever the type). Then
+  // the wrapper as above, with both variables and the semicolon appended to the query when the
+  // script runs: `query` must not end with a semicolon.
+  void WriteQuery(const ZelString& query, const ZelString& table_type, const ZelString& char_set,
+                  const ZelString& echo_text, int indent);
+  // Writes "?>" and a blank line when a PHP block is open, then closes the file. Nothing
+  // happens when no file is open. The file is closed even when the last write fails.
+  void CloseFile();
+  // The script file, still owned by the connection, for callers that write bytes themselves.
+  CZelFile* GetFile() { return &file_; }
+  // Carriage return and line feed, or line feed alone, as chosen by Create.
+  ZelString GetLineFeedChars() const { return line_feed_; }
+  // The backquote flag: nonzero puts identifiers in backquotes (zel::QuoteIdentifier).
+  int IsVer_3_23_6() const { return backquotes_; }
+  // The comment flag: nonzero writes comment lines.
+  int GetInsertComments() const { return comments_; }
+  // Off by default. When on, every "<?php" that opens a block is followed by a PHP block that
+  // defines the mysql_* functions over mysqli where they do not exist (PHP 7 and later), and
+  // a blank line (see script/mysqli_compat_block.h). Takes effect from the next block opened.
+  void SetMysqliCompat(int on) { mysqli_compat_ = on; }
+  int GetMysqliCompat() const { return mysqli_compat_; }
+
+  // A comment text of the message table for this script: backslash-n sequences of the template
+  // become the line feed, then the values (through zel::CommentValue) fill its %s.
+  template <typename... Values>
+  ZelString GetCommentText(unsigned id, const Values&... values) const {
+    return zel::FormatComment(LoadMessageText(id), line_feed_, values...);
+  }
+  // Writes GetCommentText as one line when the comment flag is on; nothing otherwise.
+  template <typename... Values>
+  void WriteComment(unsigned id, const Values&... values) {
+    if (comments_ != 0) WriteLine(GetCommentText(id, values...));
+  }
+
+  // The nine characters | ' " \ : / * < >.
+  ZelString GetSpecialSymbols() const override;
+  // Writes "USE" of the name and makes it the connection's database name.
+  void SelectDB(const ZelString& name) override;
+  // Writes the creation of the database when the one named in the header cannot be selected,
+  // its selection, and the server version probe that sets $strEngine and $bUseCharset.
+  void NewDB(const ZelString& name) override;
+  // Writes the drop of the database when the one named in the header can be selected.
+  // `option` is not used.
+  void DeleteDB(const ZelString& name, int option) override;
+  // Nonzero when the output file exists; the name is not used.
+  int ExistDB(const ZelString& name) const override;
+  // The connection's database info, still owned by the connection. Returns null: the
+  // connection does not make a database info yet.
+  CZelDatabaseInfo* GetDatabaseInfo(int option1, int option2) override;
+  // A new CZelMySQLPHPDatabaseConnectionInfo holding the connection's settings, still owned
+  // by the connection; each call destroys the object of the call before.
+  CZelDatabaseConnectionInfo* GetDatabaseConnectionInfo() override;
+  // The output file name given to Create.
+  ZelString GetConnectionString() const override { return connection_string_; }
+
+ private:
+  void WriteHeader();
+  // The wrapper of WriteQuery around `query_argument`, the PHP expression handed to mysql_query.
+  void WriteStatement(const ZelString& query_argument, const ZelString& echo_text, int indent);
+  // Throws the driver exception for a file error.
+  [[noreturn]] static void Fail(const CZelFileError& error);
+
+  CZelFile file_;
+  ZelString output_file_name_;
+  ZelString host_name_;
+  uint32_t port_ = 0;
+  ZelString user_name_;
+  ZelString password_;
+  ZelString connection_string_;
+  ZelString database_name_;
+  ZelString line_feed_;
+  int backquotes_ = 1;
+  int comments_ = 1;
+  int mysqli_compat_ = 0;
+  int php_tag_ = 0;  // 1 once "<?php" has been written since the file was opened
+  std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> settings_;
+  // The connection's database info (CZelMySQLPHPDatabaseInfo) joins here, with Recreate.
+};
