@@ -20,8 +20,8 @@ struct ZelIndexPlan {
 struct ZelForeignKeyPlan {
   size_t source_index = 0;      // in the table's source.foreign_keys
   size_t referenced_table = 0;  // index in ZelConversionPlan::tables
-  ZelForeignAction on_update = ZelForeignAction::kNoAction;
-  ZelForeignAction on_delete = ZelForeignAction::kNoAction;
+  ForeignActions on_update = faNoAction;
+  ForeignActions on_delete = faNoAction;
   // Added after every table and its rows are written: the key refers to its own table or
   // closes a cycle of references, so its rows cannot all come after the rows they refer to.
   bool deferred = false;

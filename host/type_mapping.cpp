@@ -887,28 +887,28 @@ std::vector<ZelMappedColumn> MapTable(const ZelSourceTable& table,
   return columns;
 }
 
-ZelForeignAction MapForeignAction(std::string_view sqlite_word, std::string_view what,
+ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view what,
                                   bool columns_nullable, bool defaults_null,
                                   std::vector<std::string>& warnings) {
   std::string word = Upper(sqlite_word);
-  if (word == "" || word == "NO ACTION") return ZelForeignAction::kNoAction;
-  if (word == "RESTRICT") return ZelForeignAction::kRestrict;
-  if (word == "CASCADE") return ZelForeignAction::kCascade;
+  if (word == "" || word == "NO ACTION") return faNoAction;
+  if (word == "RESTRICT") return faRestrict;
+  if (word == "CASCADE") return faCascade;
   if (word == "SET NULL") {
-    if (columns_nullable) return ZelForeignAction::kSetNull;
+    if (columns_nullable) return faSetNull;
     warnings.push_back(std::string(what) + " has the action SET NULL on columns that do not take "
                                            "NULL, which MySQL refuses; it is written as NO ACTION.");
-    return ZelForeignAction::kNoAction;
+    return faNoAction;
   }
   if (word == "SET DEFAULT") {
-    if (columns_nullable && defaults_null) return ZelForeignAction::kSetNull;
+    if (columns_nullable && defaults_null) return faSetNull;
     warnings.push_back(std::string(what) + " has the action SET DEFAULT, which InnoDB refuses; it "
                                            "is written as NO ACTION.");
-    return ZelForeignAction::kNoAction;
+    return faNoAction;
   }
   warnings.push_back(std::string(what) + " has the unknown action " + std::string(sqlite_word) +
                      "; it is written as NO ACTION.");
-  return ZelForeignAction::kNoAction;
+  return faNoAction;
 }
 
 ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColumn& referencing) {

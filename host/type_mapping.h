@@ -11,6 +11,7 @@
 #include "host/column_scan.h"
 #include "host/sqlite_source.h"
 #include "host/value_text.h"
+#include "model/foreign_actions.h"
 
 // SQLite's column affinity, from the declared type by SQLite's own rules.
 enum class ZelAffinity { kInteger, kText, kBlob, kReal, kNumeric };
@@ -76,14 +77,11 @@ std::vector<ZelMappedColumn> MapTable(const ZelSourceTable& table,
                                       const std::vector<ZelColumnScan>& scans,
                                       const ZelMappingOptions& options);
 
-// The referential actions, with the values of the library's ForeignActions.
-enum class ZelForeignAction { kNoAction = 0, kRestrict = 1, kCascade = 2, kSetNull = 3 };
-
 // Maps SQLite's action word onto what InnoDB accepts. SET NULL needs nullable columns, else it
 // becomes NO ACTION; SET DEFAULT, which InnoDB refuses, becomes SET NULL where every column's
 // default is NULL (the same effect) and NO ACTION otherwise. `what` names the foreign key in
 // a warning ("The foreign key of the table \"q\" on (\"a\")").
-ZelForeignAction MapForeignAction(std::string_view sqlite_word, std::string_view what,
+ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view what,
                                   bool columns_nullable, bool defaults_null,
                                   std::vector<std::string>& warnings);
 

@@ -87,7 +87,7 @@ TEST(ConversionPlanTest, DropsForeignKeysMySQLWouldRefuse) {
   ASSERT_EQ(c.foreign_keys.size(), 1u);
   EXPECT_EQ(c.source.foreign_keys[c.foreign_keys[0].source_index].columns,
             std::vector<std::string>{"f"});
-  EXPECT_EQ(c.foreign_keys[0].on_delete, ZelForeignAction::kNoAction);
+  EXPECT_EQ(c.foreign_keys[0].on_delete, faNoAction);
 }
 
 TEST(ConversionPlanTest, PlansIndexesAndRefusedPrimaryKeys) {

@@ -347,20 +347,19 @@ struct ActionCase {
   const char* word;
   bool nullable;
   bool defaults_null;
-  ZelForeignAction action;
+  ForeignActions action;
   bool warned;
 };
 
 TEST(ForeignActionTest, MapsOntoWhatInnoDBTakes) {
-  using A = ZelForeignAction;
-  for (ActionCase c : {ActionCase{"NO ACTION", false, false, A::kNoAction, false},
-                       ActionCase{"RESTRICT", false, false, A::kRestrict, false},
-                       ActionCase{"CASCADE", false, false, A::kCascade, false},
-                       ActionCase{"SET NULL", true, false, A::kSetNull, false},
-                       ActionCase{"SET NULL", false, false, A::kNoAction, true},
-                       ActionCase{"SET DEFAULT", true, true, A::kSetNull, false},
-                       ActionCase{"SET DEFAULT", true, false, A::kNoAction, true},
-                       ActionCase{"SWIM", true, true, A::kNoAction, true}}) {
+    for (ActionCase c : {ActionCase{"NO ACTION", false, false, faNoAction, false},
+                       ActionCase{"RESTRICT", false, false, faRestrict, false},
+                       ActionCase{"CASCADE", false, false, faCascade, false},
+                       ActionCase{"SET NULL", true, false, faSetNull, false},
+                       ActionCase{"SET NULL", false, false, faNoAction, true},
+                       ActionCase{"SET DEFAULT", true, true, faSetNull, false},
+                       ActionCase{"SET DEFAULT", true, false, faNoAction, true},
+                       ActionCase{"SWIM", true, true, faNoAction, true}}) {
     std::vector<std::string> warnings;
     EXPECT_EQ(MapForeignAction(c.word, "The foreign key", c.nullable, c.defaults_null, warnings),
               c.action)
