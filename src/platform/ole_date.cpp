@@ -55,7 +55,8 @@ std::optional<CivilTime> CivilFromOle(double date, int64_t units_per_day) {
   t.hour = static_cast<int>(seconds / 3600);
   t.minute = static_cast<int>(seconds / 60 % 60);
   t.second = static_cast<int>(seconds % 60);
-  t.fraction = static_cast<double>(units % units_per_second) / static_cast<double>(units_per_second);
+  t.fraction =
+      static_cast<double>(units % units_per_second) / static_cast<double>(units_per_second);
   return t;
 }
 
@@ -74,8 +75,8 @@ bool IsValidCivilDate(int year, int month, int day) {
 
 std::optional<double> OleDateFromCivil(const CivilTime& time) {
   if (!IsValidCivilDate(time.year, time.month, time.day)) return std::nullopt;
-  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 ||
-      time.second < 0 || time.second > 59 || !(time.fraction >= 0 && time.fraction < 1)) {
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59 || !(time.fraction >= 0 && time.fraction < 1)) {
     return std::nullopt;
   }
   double days = static_cast<double>(
@@ -89,8 +90,6 @@ std::optional<CivilTime> CivilFromOleDate(double date) {
   return CivilFromOle(date, int64_t{86400} * 1000);
 }
 
-std::optional<CivilTime> CivilFromOleDateToSecond(double date) {
-  return CivilFromOle(date, 86400);
-}
+std::optional<CivilTime> CivilFromOleDateToSecond(double date) { return CivilFromOle(date, 86400); }
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace zel {
 namespace {
@@ -12,6 +13,8 @@ struct OleCase {
   double date;
   int year, month, day, hour, minute, second;
 };
+
+std::ostream& operator<<(std::ostream& os, const OleCase& c) { return os << c.date; }
 
 class OleDateConverts : public testing::TestWithParam<OleCase> {};
 
