@@ -278,7 +278,9 @@ void ResolveItem(CZelQueryInfo& query, SelectItem& item) {
 }  // namespace
 
 CZelObjectInfo* CZelQueryInfo::FindField(const ZelString& table, const ZelString& column) const {
-  CZelQueryVisit visit(this, ZelQueryWalk::kFindField);
+  // The same question met again on the way to its answer has no answer of its own.
+  CZelQueryVisit visit(this, ZelQueryWalk::kFindField,
+                       zel::ToUpper(table) + u'\0' + zel::ToUpper(column));
   if (!visit.Entered()) return nullptr;
   if (table.empty()) {
     for (const auto& entry : SourceIDs) {
@@ -320,7 +322,7 @@ CZelObjectInfo* CZelQueryInfo::FindField(const ZelString& table, const ZelString
 }
 
 CZelObjectInfo* CZelQueryInfo::GetFieldInfoBySrcName(const ZelString& src_name) const {
-  CZelQueryVisit visit(this, ZelQueryWalk::kFieldBySrcName);
+  CZelQueryVisit visit(this, ZelQueryWalk::kFieldBySrcName, zel::ToUpper(src_name));
   if (!visit.Entered()) return nullptr;
   for (const auto& entry : ColumnRefs) {
     const CFieldObject* ref = entry.second.get();

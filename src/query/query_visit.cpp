@@ -1,12 +1,12 @@
 #include "query/query_visit.h"
 
 #include <algorithm>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-using Visit = std::pair<const CZelQueryInfo*, ZelQueryWalk>;
+using Visit = std::tuple<const CZelQueryInfo*, ZelQueryWalk, ZelString>;
 
 // The queries on the current thread's call chain, per walk; short, so searched linearly.
 std::vector<Visit>& Visiting() {
@@ -16,11 +16,12 @@ std::vector<Visit>& Visiting() {
 
 }  // namespace
 
-CZelQueryVisit::CZelQueryVisit(const CZelQueryInfo* query, ZelQueryWalk walk) {
+CZelQueryVisit::CZelQueryVisit(const CZelQueryInfo* query, ZelQueryWalk walk,
+                               const ZelString& key) {
   auto& visiting = Visiting();
-  const Visit visit(query, walk);
+  Visit visit(query, walk, key);
   if (std::find(visiting.begin(), visiting.end(), visit) != visiting.end()) return;
-  visiting.push_back(visit);
+  visiting.push_back(std::move(visit));
   entered_ = true;
 }
 
