@@ -49,6 +49,11 @@ void Fill(TestDatabaseInfo& db) {
   orders->SetFilterInfo(&filter);
 
   db.AddTable(u"empty")->SetSelected(0);
+
+  db.AddQuery(u"v_orders")->Reads(*orders);
+  zel_test::TestQueryInfo* totals = db.AddQuery(u"v_totals");
+  totals->SetSrcName(u"Totals View");
+  totals->SetSelected(0);
 }
 
 TEST(DatabaseRoundTripTest, SaveLoadSaveGivesTheSameText) {
@@ -73,6 +78,9 @@ TEST(DatabaseRoundTripTest, SaveLoadSaveGivesTheSameText) {
   EXPECT_EQ(second.Dump(), first.Dump());
 
   // A few values read back directly.
+  ASSERT_EQ(loaded.Queries.size(), 2u);
+  EXPECT_EQ(loaded.Queries[1]->GetSrcName(), u"Totals View");
+  EXPECT_EQ(loaded.Queries[1]->GetSelected(), 0);
   EXPECT_EQ(loaded.GetSchemaName(), u"dbo");
   EXPECT_EQ(loaded.GetCaseState(), -3);
   EXPECT_EQ(loaded.GetMaxThreads(), 200);

@@ -8,8 +8,7 @@ CZelTableInfo* TestClassFactory::CreateTableInfo(DBTypes kind) {
   return kind == kTestKind ? new TestTableInfo() : nullptr;
 }
 CZelQueryInfo* TestClassFactory::CreateQueryInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestKind ? new TestQueryInfo() : nullptr;
 }
 CZelFieldInfo* TestClassFactory::CreateFieldInfo(DBTypes kind) {
   return kind == kTestKind ? new TestFieldInfo() : nullptr;
