@@ -50,3 +50,7 @@
 #include "query/query_info.h"
 #include "query/query_union_info.h"
 #include "query/select_item.h"
+
+#include "schema/query.h"
+#include "schema/mysql_query_info.h"
+#include "schema/mysql_query.h"
