@@ -6,6 +6,8 @@
 #include "platform/guid.h"
 #include "platform/host_app.h"
 #include "platform/message_catalogue.h"
+#include "platform/ole_date.h"
+#include "platform/date_reader.h"
 #include "platform/text.h"
 
 #include "frame/exception.h"
@@ -16,7 +18,13 @@
 #include "script/database_connection_info.h"
 #include "script/mysql_database_connection.h"
 #include "script/mysql_database_connection_info.h"
+#include "script/mysqli_compat_block.h"
 #include "script/script_quoting.h"
+
+#include "data/encoding.h"
+#include "data/variant.h"
+#include "data/statement_buffer.h"
+#include "data/sql_literal.h"
 
 #include "model/class_factory.h"
 #include "model/db_types.h"

@@ -38,18 +38,18 @@ class CZelFilterItemInfo {
   void Set(const ZelString& field_id, int32_t condition, const CZelVariant& value,
            int32_t condition_add);
   // The source name of the tested field.
-  const ZelString& GetFieldID() const;
-  void SetFieldID(const ZelString& field_id);
-  int32_t GetCondition() const;
-  void SetCondition(int32_t condition);
-  int32_t GetConditionAdd() const;
-  void SetConditionAdd(int32_t condition_add);
+  const ZelString& GetFieldID() const { return field_id_; }
+  void SetFieldID(const ZelString& field_id) { field_id_ = field_id; }
+  int32_t GetCondition() const { return condition_; }
+  void SetCondition(int32_t condition) { condition_ = condition; }
+  int32_t GetConditionAdd() const { return condition_add_; }
+  void SetConditionAdd(int32_t condition_add) { condition_add_ = condition_add; }
   const CZelVariant& GetValue() const;
   CZelVariant& GetValue();
   void SetValue(const CZelVariant& value);
   // A pointer a user may attach; never owned or read here, carried by copies, not saved.
-  void* GetData() const;
-  void SetData(void* data);
+  void* GetData() const { return data_; }
+  void SetData(void* data) { data_ = data; }
 
  private:
   ZelString field_id_;

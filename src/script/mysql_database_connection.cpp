@@ -5,6 +5,7 @@
 #include "frame/exception.h"
 #include "frame/message_ids.h"
 #include "platform/host_app.h"
+#include "script/mysqli_compat_block.h"
 
 CZelMySQLPHPDatabaseConnection::~CZelMySQLPHPDatabaseConnection() {
   try {
@@ -94,7 +95,10 @@ void CZelMySQLPHPDatabaseConnection::WriteHeader() {
 
 void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
   ZelString text;
-  if (php_tag_ == 0) text = u"<?php" + line_feed_;
+  if (php_tag_ == 0) {
+    text = u"<?php" + line_feed_;
+    if (mysqli_compat_ != 0) text += zel::MysqliCompatBlock(line_feed_) + line_feed_ + line_feed_;
+  }
   text += line;
   text += line_feed_;
   try {

@@ -64,6 +64,11 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   int IsVer_3_23_6() const { return backquotes_; }
   // The comment flag: nonzero writes comment lines.
   int GetInsertComments() const { return comments_; }
+  // Off by default. When on, every "<?php" that opens a block is followed by a PHP block that
+  // defines the mysql_* functions over mysqli where they do not exist (PHP 7 and later), and
+  // a blank line (see script/mysqli_compat_block.h). Takes effect from the next block opened.
+  void SetMysqliCompat(int on) { mysqli_compat_ = on; }
+  int GetMysqliCompat() const { return mysqli_compat_; }
 
   // A comment text of the message table for this script: backslash-n sequences of the template
   // become the line feed, then the values (through zel::CommentValue) fill its %s.
@@ -116,6 +121,7 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   ZelString line_feed_;
   int backquotes_ = 1;
   int comments_ = 1;
+  int mysqli_compat_ = 0;
   int php_tag_ = 0;  // 1 once "<?php" has been written since the file was opened
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> settings_;
   // The connection's database info (CZelMySQLPHPDatabaseInfo) joins here, with Recreate.

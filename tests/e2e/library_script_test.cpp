@@ -76,3 +76,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace zel_e2e
+
+namespace zel_e2e {
+namespace {
+
+// With the connection's mysqli option on, the script runs on a PHP without mysql_* functions
+// and without the test shim; a failed statement still stops it with the server's error.
+TEST_F(E2eTest, ScriptWithMysqliBlockRunsWithoutShim) {
+  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  const std::string path = ScriptPath("library_mysqli_block.php");
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    connection.SetMysqliCompat(1);
+    connection.Create(zel::FromUtf8(path), zel::FromUtf8(MariaDbServer::kDatabase),
+                      zel::FromUtf8(MariaDbServer::kHost), static_cast<uint32_t>(server_->port()),
+                      zel::FromUtf8(MariaDbServer::kUser), zel::FromUtf8(MariaDbServer::kPassword),
+                      0, 1, 1, 1);
+    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
+    connection.WriteQuery(u"CREATE TABLE `t` (`v` VARCHAR(10))", u"InnoDB", u"utf8mb4", u"", 0);
+    connection.WriteQuery(u"INSERT INTO `t` VALUES ('a\\'b');", u"", 0);
+    connection.WriteQuery(u"INSERT INTO `nope` VALUES (1);", u"", 0);
+    connection.CloseFile();
+  }
+  ProcessResult run = E2eEnvironment::php()->RunFile(path, "");
+  ZelMySQLPHPDestroy();
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.out,
+            "Connecting to MySQL server.Error: Table 'zel_e2e.nope' doesn't exist");
+  EXPECT_EQ(Rows("SELECT `v` FROM `t`;"), "a'b\n");
+}
+
+}  // namespace
+}  // namespace zel_e2e

@@ -10,6 +10,7 @@
 #include "frame/message_ids.h"
 #include "platform/host_app.h"
 #include "script/mysql_database_connection_info.h"
+#include "script/mysqli_compat_block.h"
 #include "script_test_util.h"
 
 namespace {
@@ -603,6 +604,38 @@ TEST_F(ConnectionTest, ConnectionInfoCarriesTheSettingsAndIsReplacedOnEachCall) 
   EXPECT_EQ(second->GetLineFeedWindows(), 0);
   EXPECT_EQ(second->GetInsertComments(), 0);
   EXPECT_EQ(second->GetVersionNew(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The mysqli block follows every "<?php" when the option is on, and only then.
+TEST(MysqliCompatTest, BlockFollowsEveryOpeningTag) {
+  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  const std::string path = ::testing::TempDir() + "mysqli_compat.php";
+  const std::string block = zel::ToUtf8(zel::MysqliCompatBlock(u"\n"));
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    connection.SetMysqliCompat(1);
+    connection.Create(zel::FromUtf8(path), u"db", u"h", 1, u"u", u"p", 0, 1, 0, 1);
+    connection.CloseFile();
+    connection.Create(zel::FromUtf8(path), u"db", u"h", 1, u"u", u"p", 0, 1, 0, 0);
+    connection.WriteLine(u"// second");
+    connection.SetMysqliCompat(0);
+    connection.CloseFile();
+    connection.Create(zel::FromUtf8(path), u"db", u"h", 1, u"u", u"p", 0, 1, 0, 0);
+    connection.WriteLine(u"// third");
+    connection.CloseFile();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("<?php\n" + block + "\n\nset_time_limit(120);\n", 0), 0u);
+  EXPECT_NE(text.find("?>\n\n<?php\n" + block + "\n\n// second\n?>\n\n<?php\n// third\n"),
+            std::string::npos);
+  EXPECT_NE(block.find("mysqli_report(MYSQLI_REPORT_OFF);"), std::string::npos);
+  EXPECT_EQ(block.find('\r'), std::string::npos);
+  EXPECT_NE(zel::ToUtf8(zel::MysqliCompatBlock(u"\r\n")).find("\r\n"), std::string::npos);
 }
 
 }  // namespace

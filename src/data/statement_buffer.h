@@ -1,0 +1,37 @@
+// The growing buffer in which a statement is built: a writer starts it with its first text
+// and appends literals and its own texts to it. It grows geometrically, so a statement of
+// many rows costs amortised constant time per append.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/text.h"
+
+namespace zel {
+
+class StatementBuffer {
+ public:
+  StatementBuffer() = default;
+  // Starts the buffer with `first_text`. Throws CZelMySQLPHPException -3 when memory is short.
+  explicit StatementBuffer(ZelStringView first_text);
+
+  // Appends text. Every append throws CZelMySQLPHPException -3 ("Memory allocation error.")
+  // when the buffer cannot grow, and then leaves the text as it was.
+  void Append(ZelStringView text);
+  void Append(char16_t c);
+  // Adds `count` characters at the end and returns the first of them, for the caller to fill
+  // all of them before the next operation on the buffer.
+  char16_t* Extend(size_t count);
+
+  ZelStringView View() const { return text_; }
+  const ZelString& Text() const { return text_; }
+  // Moves the text out; the buffer is empty afterwards.
+  ZelString Take();
+  size_t Size() const { return text_.size(); }
+  void Clear() { text_.clear(); }
+
+ private:
+  ZelString text_;
+};
+
+}  // namespace zel

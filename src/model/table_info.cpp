@@ -1,0 +1,462 @@
+#include "model/table_info.h"
+
+#include <algorithm>
+
+#include "model/database_info.h"
+
+namespace {
+
+// Raises a table's guard for the lifetime of the object.
+class GuardRaise {
+ public:
+  explicit GuardRaise(int32_t& guard) : guard_(guard) { ++guard_; }
+  ~GuardRaise() { --guard_; }
+  GuardRaise(const GuardRaise&) = delete;
+  GuardRaise& operator=(const GuardRaise&) = delete;
+
+ private:
+  int32_t& guard_;
+};
+
+template <typename T>
+T* FindBy(const std::vector<std::unique_ptr<T>>& list, const ZelString& text,
+          ZelString (CZelObjectInfo::*reader)() const) {
+  for (const auto& item : list)
+    if (zel::EqualsNoCase(((*item).*reader)(), text)) return item.get();
+  return nullptr;
+}
+
+template <typename T>
+bool AnySelected(const std::vector<std::unique_ptr<T>>& list) {
+  return std::any_of(list.begin(), list.end(),
+                     [](const std::unique_ptr<T>& item) { return item->GetSelected() != 0; });
+}
+
+// Loads one list of children from the sub-sections of the open section.
+template <typename T, typename Make>
+void LoadChildren(CZelSerializer& serializer, CZelClassFactory& factory,
+                  std::vector<std::unique_ptr<T>>& list, Make make) {
+  for (const ZelString& name : serializer.GetSectionNames()) {
+    std::unique_ptr<T> child(make());
+    if (child == nullptr) continue;
+    serializer.OpenSection(name, 0);
+    child->UnSerialize(serializer, factory);
+    serializer.CloseSection();
+    list.push_back(std::move(child));
+  }
+}
+
+template <typename T>
+void SaveChildren(CZelSerializer& serializer, const std::vector<std::unique_ptr<T>>& list,
+                  const char16_t* section, const char16_t* element) {
+  serializer.OpenSection(section, 1);
+  int number = 1;
+  for (const auto& child : list) {
+    serializer.OpenSection(zel::Format(element, {number++}), 1);
+    child->Serialize(serializer);
+    serializer.CloseSection();
+  }
+  serializer.CloseSection();
+}
+
+}  // namespace
+
+CZelTableInfo::CZelTableInfo() = default;
+
+CZelTableInfo::CZelTableInfo(const CZelTableInfo& other, int only_selected)
+    : CZelSourceInfo(other),
+      copy_structure_(other.copy_structure_),
+      copy_indexes_(other.copy_indexes_),
+      copy_foreign_keys_(other.copy_foreign_keys_),
+      copy_data_(other.copy_data_),
+      overwrite_table_(other.overwrite_table_),
+      modify_fields_(other.modify_fields_),
+      modify_indexes_(other.modify_indexes_),
+      modify_foreign_keys_(other.modify_foreign_keys_),
+      sync_insert_(other.sync_insert_),
+      sync_update_(other.sync_update_),
+      sync_drop_(other.sync_drop_) {
+  for (const auto& field : other.Fields) {
+    if (only_selected != 0 && field->GetSelected() == 0) continue;
+    std::unique_ptr<CZelFieldInfo> copy(field->Clone(0));
+    copy->SetTableInfo(this);
+    Fields.push_back(std::move(copy));
+  }
+  for (const auto& index : other.Indexes) {
+    if (only_selected != 0 && index->GetSelected() == 0) continue;
+    std::unique_ptr<CZelIndexInfo> copy(index->Clone(0));
+    copy->SetTableInfo(this);
+    Indexes.push_back(std::move(copy));
+  }
+  for (const auto& key : other.ForeignKeys) {
+    if (only_selected != 0 && key->GetSelected() == 0) continue;
+    std::unique_ptr<CZelForeignKeyInfo> copy(key->Clone(0));
+    copy->SetTableInfo(this);
+    ForeignKeys.push_back(std::move(copy));
+  }
+  SetFilterInfo(other.filter_info_.get());
+}
+
+CZelTableInfo::~CZelTableInfo() { RemoveAll(); }
+
+void CZelTableInfo::SetSelected(int selected) {
+  if (selected == GetSelected()) return;
+  GuardRaise raise(guard_);
+  CZelSourceInfo::SetSelected(selected);
+  SetCopyStructure(selected);
+  SetCopyData(selected);
+  NotifyDatabase();
+}
+
+void CZelTableInfo::Serialize(CZelSerializer& serializer) const {
+  CZelSourceInfo::Serialize(serializer);
+
+  serializer.OpenSection(u"Options", 0);
+  serializer.WriteInt(u"CopyStructure", copy_structure_);
+  serializer.WriteInt(u"CopyIndexes", copy_indexes_);
+  serializer.WriteInt(u"CopyForeignKeys", copy_foreign_keys_);
+  serializer.WriteInt(u"CopyData", copy_data_);
+  serializer.WriteInt(u"OverwriteTable", overwrite_table_);
+  serializer.WriteInt(u"ModifyFields", modify_fields_);
+  serializer.WriteInt(u"ModifyIndexes", modify_indexes_);
+  serializer.WriteInt(u"ModifyForeignKeys", modify_foreign_keys_);
+  serializer.WriteInt(u"SyncInsert", sync_insert_);
+  serializer.WriteInt(u"SyncUpdate", sync_update_);
+  serializer.WriteInt(u"SyncDrop", sync_drop_);
+  serializer.CloseSection();
+
+  SaveChildren(serializer, Fields, u"Fields", u"Field%d");
+  SaveChildren(serializer, Indexes, u"Indexes", u"Index%d");
+  SaveChildren(serializer, ForeignKeys, u"ForeignKeys", u"ForeignKey%d");
+
+  if (filter_info_ == nullptr) {
+    if (serializer.SectionExists(u"Filter") != 0) serializer.RemoveSection(u"Filter");
+  } else {
+    serializer.OpenSection(u"Filter", 1);
+    serializer.WriteInt(u"DBType", filter_info_->GetDBType());
+    filter_info_->Serialize(serializer);
+    serializer.CloseSection();
+  }
+}
+
+void CZelTableInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory& factory) {
+  CZelSourceInfo::UnSerialize(serializer, factory);
+  RemoveAll();
+
+  serializer.OpenSection(u"Options", 0);
+  copy_structure_ = serializer.ReadInt(u"CopyStructure", 1);
+  copy_indexes_ = serializer.ReadInt(u"CopyIndexes", 1);
+  copy_foreign_keys_ = serializer.ReadInt(u"CopyForeignKeys", 1);
+  copy_data_ = serializer.ReadInt(u"CopyData", 1);
+  overwrite_table_ = serializer.ReadInt(u"OverwriteTable", 0);
+  modify_fields_ = serializer.ReadInt(u"ModifyFields", 0);
+  modify_indexes_ = serializer.ReadInt(u"ModifyIndexes", 0);
+  modify_foreign_keys_ = serializer.ReadInt(u"ModifyForeignKeys", 0);
+  sync_insert_ = serializer.ReadInt(u"SyncInsert", 1);
+  sync_update_ = serializer.ReadInt(u"SyncUpdate", 1);
+  sync_drop_ = serializer.ReadInt(u"SyncDrop", 1);
+  serializer.CloseSection();
+
+  const DBTypes kind = GetDBType();
+  serializer.OpenSection(u"Fields", 0);
+  LoadChildren(serializer, factory, Fields, [&] { return factory.CreateFieldInfo(kind); });
+  serializer.CloseSection();
+  serializer.OpenSection(u"Indexes", 0);
+  LoadChildren(serializer, factory, Indexes, [&] { return factory.CreateIndexInfo(kind); });
+  serializer.CloseSection();
+  if (serializer.SectionExists(u"ForeignKeys") != 0) {
+    serializer.OpenSection(u"ForeignKeys", 0);
+    LoadChildren(serializer, factory, ForeignKeys,
+                 [&] { return factory.CreateForeignKeyInfo(kind); });
+    serializer.CloseSection();
+  }
+
+  if (serializer.SectionExists(u"Filter") != 0) {
+    serializer.OpenSection(u"Filter", 0);
+    const DBTypes filter_kind = serializer.ReadInt(u"DBType", 0);
+    filter_info_.reset(factory.CreateFilterInfo(filter_kind));
+    if (filter_info_ != nullptr) filter_info_->UnSerialize(serializer, factory);
+    serializer.CloseSection();
+  }
+}
+
+bool CZelTableInfo::operator==(const CZelObjectInfo& other) const {
+  (void)other;
+  return false;
+}
+
+bool CZelTableInfo::operator!=(const CZelObjectInfo& other) const {
+  return !CZelTableInfo::operator==(other);
+}
+
+CZelFieldInfo* CZelTableInfo::GetFieldInfoByID(const ZelString& id) const {
+  return FindBy(Fields, id, &CZelObjectInfo::GetID);
+}
+
+CZelFieldInfo* CZelTableInfo::GetFieldInfoByName(const ZelString& name) const {
+  return FindBy(Fields, name, &CZelObjectInfo::GetName);
+}
+
+CZelFieldInfo* CZelTableInfo::GetFieldInfoBySrcName(const ZelString& src_name) const {
+  return FindBy(Fields, src_name, &CZelObjectInfo::GetSrcName);
+}
+
+ZelTypeErrors CZelTableInfo::CheckCorrect(int all_fields) const {
+  ZelTypeErrors verdict = GetCorrect();
+  if (verdict != teCorrect) return verdict;
+  for (const auto& field : Fields) {
+    verdict = field->GetCorrect();
+    if (verdict != teCorrect) return verdict;
+    if (all_fields != 0 && field->GetSelected() == 0) return teSourceMissing;
+  }
+  for (const auto& index : Indexes) {
+    verdict = index->GetCorrect();
+    if (verdict != teCorrect) return verdict;
+  }
+  for (const auto& key : ForeignKeys) {
+    verdict = key->GetCorrect();
+    if (verdict != teCorrect) return verdict;
+  }
+  return teCorrect;
+}
+
+void CZelTableInfo::UpdateSelected(int selected) {
+  (void)selected;
+  if (guard_ != 0) return;
+  const bool any_field = AnySelected(Fields);
+  const bool any_index = AnySelected(Indexes);
+  const bool any_key = AnySelected(ForeignKeys);
+  const int now_selected = (any_field || any_index || any_key) ? 1 : 0;
+  CZelSourceInfo::SetSelected(now_selected);
+  if (now_selected == 0) {
+    copy_structure_ = 0;
+    copy_data_ = 0;
+  } else if (copy_structure_ == 0 && copy_data_ == 0) {
+    copy_structure_ = 1;
+    copy_data_ = 1;
+  }
+  if (!any_field) copy_data_ = 0;
+  copy_indexes_ = any_index ? 1 : 0;
+  copy_foreign_keys_ = any_key ? 1 : 0;
+  if (!any_field) modify_fields_ = 0;
+  if (!any_index) modify_indexes_ = 0;
+  if (!any_key) modify_foreign_keys_ = 0;
+  NotifyDatabase();
+}
+
+CZelIndexInfo* CZelTableInfo::GetPrimaryKeyInfo() const {
+  for (const auto& index : Indexes)
+    if (index->GetPrimaryKey() != 0) return index.get();
+  return nullptr;
+}
+
+int CZelTableInfo::GetCopyStructure() const { return copy_structure_; }
+int CZelTableInfo::GetCopyIndexes() const { return Indexes.empty() ? 0 : copy_indexes_; }
+int CZelTableInfo::GetCopyForeignKeys() const {
+  return ForeignKeys.empty() ? 0 : copy_foreign_keys_;
+}
+int CZelTableInfo::GetCopyData() const { return copy_data_; }
+int CZelTableInfo::GetSyncInsert() const { return sync_insert_; }
+int CZelTableInfo::GetSyncUpdate() const { return sync_update_; }
+int CZelTableInfo::GetSyncDrop() const { return sync_drop_; }
+int CZelTableInfo::GetOverwriteTable() const { return overwrite_table_; }
+int CZelTableInfo::GetModifyFields() const { return modify_fields_; }
+int CZelTableInfo::GetModifyIndexes() const { return modify_indexes_; }
+int CZelTableInfo::GetModifyForeignKeys() const { return modify_foreign_keys_; }
+CZelDatabaseInfo* CZelTableInfo::GetDatabaseInfo() const { return database_info_; }
+
+void CZelTableInfo::SetCopyStructure(int copy) {
+  if (copy == copy_structure_) return;
+  GuardRaise raise(guard_);
+  copy_structure_ = copy;
+  CZelSourceInfo::SetSelected((copy != 0 || copy_data_ != 0) ? 1 : 0);
+  if (copy_data_ == 0) {
+    for (auto& field : Fields) field->SetSelected(copy);
+  }
+  SetCopyIndexes(copy);
+  SetCopyForeignKeys(copy);
+  if (copy == 0) {
+    if (copy_data_ != 0 && DatabaseOverwrites() != 0) SetCopyData(0);
+    overwrite_table_ = 0;
+    modify_fields_ = 0;
+  } else if (DatabaseOverwrites() != 0) {
+    SetOverwriteTable(1);
+  }
+  NotifyDatabase();
+}
+
+void CZelTableInfo::SetCopyIndexes(int copy) {
+  if (copy == copy_indexes_ || (copy != 0 && copy_structure_ == 0)) return;
+  GuardRaise raise(guard_);
+  copy_indexes_ = copy;
+  for (auto& index : Indexes) index->SetSelected(copy);
+  if (copy == 0) modify_indexes_ = 0;
+}
+
+void CZelTableInfo::SetCopyForeignKeys(int copy) {
+  if (copy == copy_foreign_keys_ || (copy != 0 && copy_structure_ == 0)) return;
+  GuardRaise raise(guard_);
+  copy_foreign_keys_ = copy;
+  for (auto& key : ForeignKeys) key->SetSelected(copy);
+  if (copy == 0) modify_foreign_keys_ = 0;
+}
+
+void CZelTableInfo::SetCopyData(int copy) {
+  if (copy == copy_data_) return;
+  GuardRaise raise(guard_);
+  copy_data_ = copy;
+  CZelSourceInfo::SetSelected((copy != 0 || copy_structure_ != 0) ? 1 : 0);
+  if (copy_structure_ == 0) {
+    for (auto& field : Fields) field->SetSelected(copy);
+  }
+  if (copy == 0) {
+    sync_insert_ = 0;
+    sync_update_ = 0;
+    sync_drop_ = 0;
+  } else if (copy_structure_ == 0 && DatabaseOverwrites() != 0) {
+    SetCopyStructure(1);
+  }
+  NotifyDatabase();
+}
+
+void CZelTableInfo::SetSyncInsert(int sync) { sync_insert_ = sync; }
+void CZelTableInfo::SetSyncUpdate(int sync) { sync_update_ = sync; }
+void CZelTableInfo::SetSyncDrop(int sync) { sync_drop_ = sync; }
+
+void CZelTableInfo::SetOverwriteTable(int overwrite) {
+  if (overwrite == overwrite_table_) return;
+  if (overwrite == 0 && DatabaseOverwrites() != 0) return;
+  if (overwrite != 0 && copy_structure_ == 0) return;
+  GuardRaise raise(guard_);
+  overwrite_table_ = overwrite;
+  if (overwrite != 0) {
+    modify_fields_ = 0;
+    modify_indexes_ = 0;
+    modify_foreign_keys_ = 0;
+    sync_insert_ = 0;
+    sync_update_ = 0;
+    sync_drop_ = 0;
+  }
+}
+
+void CZelTableInfo::SetModifyFields(int modify) {
+  if (modify != 0 && (copy_structure_ == 0 || overwrite_table_ != 0)) return;
+  modify_fields_ = modify;
+}
+
+void CZelTableInfo::SetModifyIndexes(int modify) {
+  if (modify != 0 && (copy_indexes_ == 0 || overwrite_table_ != 0)) return;
+  modify_indexes_ = modify;
+}
+
+void CZelTableInfo::SetModifyForeignKeys(int modify) {
+  if (modify != 0 && (copy_foreign_keys_ == 0 || overwrite_table_ != 0)) return;
+  modify_foreign_keys_ = modify;
+}
+
+void CZelTableInfo::SetDatabaseInfo(CZelDatabaseInfo* database) { database_info_ = database; }
+
+void CZelTableInfo::Configure(const CZelTableInfo& source, DBTypes kind) {
+  CopyFrom(source);
+  copy_structure_ = source.GetCopyStructure();
+  copy_indexes_ = source.GetCopyIndexes();
+  copy_foreign_keys_ = source.GetCopyForeignKeys();
+  copy_data_ = source.GetCopyData();
+  overwrite_table_ = source.GetOverwriteTable();
+  modify_fields_ = source.GetModifyFields();
+  modify_indexes_ = source.GetModifyIndexes();
+  modify_foreign_keys_ = source.GetModifyForeignKeys();
+  sync_insert_ = source.GetSyncInsert();
+  sync_update_ = source.GetSyncUpdate();
+  sync_drop_ = source.GetSyncDrop();
+
+  // The table itself sets its children's selection here: their notifications are ignored,
+  // so the options just taken over stay as the earlier configuration had them.
+  {
+    GuardRaise raise(guard_);
+    const int auto_update =
+        database_info_ != nullptr ? database_info_->GetAutoStructureUpdate() : 0;
+    for (auto& field : Fields) {
+      if (const CZelFieldInfo* found = source.GetFieldInfoBySrcName(field->GetSrcName())) {
+        field->CopyFrom(*found);
+      } else {
+        field->SetSelected(auto_update);
+      }
+    }
+    for (auto& index : Indexes) {
+      if (const CZelIndexInfo* found = source.FindIndexInfoBySrcName(index->GetSrcName())) {
+        index->CopyFrom(*found);
+      } else {
+        index->SetSelected(auto_update);
+      }
+    }
+    for (auto& key : ForeignKeys) {
+      if (const CZelForeignKeyInfo* found = source.FindForeignKeyInfoBySrcName(key->GetSrcName())) {
+        key->CopyFrom(*found);
+      } else {
+        key->SetSelected(auto_update);
+      }
+    }
+  }
+
+  const CZelFilterInfo* filter = source.GetFilterInfo();
+  if (filter != nullptr && filter->GetDBType() == kind) {
+    SetFilterInfo(filter);
+  } else {
+    SetFilterInfo(nullptr);
+  }
+}
+
+CZelFilterInfo* CZelTableInfo::GetFilterInfo() const { return filter_info_.get(); }
+
+void CZelTableInfo::SetFilterInfo(const CZelFilterInfo* filter) {
+  // Cloned before the current filter goes: `filter` may be this table's own.
+  std::unique_ptr<CZelFilterInfo> copy(filter != nullptr ? filter->Clone() : nullptr);
+  filter_info_.reset();
+  if (copy == nullptr) return;
+  auto& conditions = copy->Conditions;
+  conditions.erase(std::remove_if(conditions.begin(), conditions.end(),
+                                  [this](const std::unique_ptr<CZelFilterItemInfo>& item) {
+                                    return GetFieldInfoBySrcName(item->GetFieldID()) == nullptr;
+                                  }),
+                   conditions.end());
+  if (!conditions.empty() || !copy->GetSQLQuery().empty()) filter_info_ = std::move(copy);
+}
+
+void CZelTableInfo::RemoveAll() {
+  Fields.clear();
+  Indexes.clear();
+  ForeignKeys.clear();
+  filter_info_.reset();
+}
+
+void CZelTableInfo::UpdateLinks() {
+  for (auto& index : Indexes) index->UpdateLinks();
+  for (auto& key : ForeignKeys) key->UpdateLinks();
+}
+
+CZelIndexInfo* CZelTableInfo::FindIndexInfoBySrcName(const ZelString& src_name) const {
+  return FindBy(Indexes, src_name, &CZelObjectInfo::GetSrcName);
+}
+
+CZelForeignKeyInfo* CZelTableInfo::FindForeignKeyInfoBySrcName(const ZelString& src_name) const {
+  return FindBy(ForeignKeys, src_name, &CZelObjectInfo::GetSrcName);
+}
+
+int CZelTableInfo::GetDone() const {
+  std::lock_guard<std::mutex> lock(done_lock_);
+  return done_;
+}
+
+void CZelTableInfo::SetDone(int done) {
+  std::lock_guard<std::mutex> lock(done_lock_);
+  done_ = done;
+}
+
+int CZelTableInfo::DatabaseOverwrites() const {
+  return database_info_ != nullptr ? database_info_->GetOverwriteDatabase() : 0;
+}
+
+void CZelTableInfo::NotifyDatabase() const {
+  if (database_info_ != nullptr) database_info_->UpdateSelected();
+}

@@ -1,0 +1,25 @@
+# Installs the built project into a fresh prefix, builds the consumer program against the
+# installed package with find_package, and runs it.
+# Arguments: -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=...
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed: ${ARGN}\n${out}\n${err}")
+  endif()
+  set(LAST_OUTPUT "${out}" PARENT_SCOPE)
+endfunction()
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/build
+    -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+run(${WORK_DIR}/build/consumer ${WORK_DIR}/out.php)
+if(NOT LAST_OUTPUT MATCHES "Zel. MySQL PHP library 1.6")
+  message(FATAL_ERROR "unexpected output: ${LAST_OUTPUT}")
+endif()
+file(READ ${WORK_DIR}/out.php script)
+if(NOT script MATCHES "mysql_query\\('SELECT 1;'\\)")
+  message(FATAL_ERROR "the consumer's script lacks its statement")
+endif()
+message(STATUS "installed package builds and runs")

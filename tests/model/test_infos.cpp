@@ -1,0 +1,30 @@
+#include "test_infos.h"
+
+namespace zel_test {
+
+CZelTableInfo* TestClassFactory::CreateTableInfo(DBTypes kind) {
+  return kind == kTestKind ? new TestTableInfo() : nullptr;
+}
+CZelQueryInfo* TestClassFactory::CreateQueryInfo(DBTypes kind) {
+  (void)kind;
+  return nullptr;
+}
+CZelFieldInfo* TestClassFactory::CreateFieldInfo(DBTypes kind) {
+  return kind == kTestKind ? new TestFieldInfo() : nullptr;
+}
+CZelIndexInfo* TestClassFactory::CreateIndexInfo(DBTypes kind) {
+  return kind == kTestKind ? new TestIndexInfo() : nullptr;
+}
+CZelForeignKeyInfo* TestClassFactory::CreateForeignKeyInfo(DBTypes kind) {
+  return kind == kTestKind ? new TestForeignKeyInfo() : nullptr;
+}
+CZelFilterInfo* TestClassFactory::CreateFilterInfo(DBTypes kind) {
+  (void)kind;
+  return nullptr;
+}
+CZelFilterItemInfo* TestClassFactory::CreateFilterItemInfo(DBTypes kind) {
+  (void)kind;
+  return nullptr;
+}
+
+}  // namespace zel_test
