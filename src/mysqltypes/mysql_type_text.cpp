@@ -136,4 +136,18 @@ ZelString BuildTypeText(const MySQLTypeParts& parts) {
   return out;
 }
 
+bool IsCurrentTimestampText(ZelStringView text) {
+  ZelString t = Trim(text);
+  size_t open = t.find(u'(');
+  ZelString word = Trim(ZelStringView(t).substr(0, open));
+  bool bare_allowed = EqualsNoCase(word, u"CURRENT_TIMESTAMP") ||
+                      EqualsNoCase(word, u"LOCALTIME") || EqualsNoCase(word, u"LOCALTIMESTAMP");
+  if (!bare_allowed && !EqualsNoCase(word, u"NOW")) return false;
+  if (open == ZelString::npos) return bare_allowed;
+  if (t.back() != u')') return false;
+  ZelString precision = Trim(ZelStringView(t).substr(open + 1, t.size() - open - 2));
+  if (precision.empty()) return true;
+  return precision.size() == 1 && precision[0] >= u'0' && precision[0] <= u'6';
+}
+
 }  // namespace zel

@@ -47,4 +47,10 @@ MySQLTypeParts ParseTypeText(ZelStringView text);
 // "(values)" for ENUM and SET, then a blank and the modifiers when there are any.
 ZelString BuildTypeText(const MySQLTypeParts& parts);
 
+// True when the text names the current date and time as MySQL accepts it for a default:
+// CURRENT_TIMESTAMP, LOCALTIME or LOCALTIMESTAMP, each bare or with "()" or a precision of 0
+// to 6 in parentheses, or NOW() and NOW(n); without regard to case, blanks at both ends and
+// inside the parentheses allowed.
+bool IsCurrentTimestampText(ZelStringView text);
+
 }  // namespace zel

@@ -87,5 +87,20 @@ TEST(TypeTraitsTest, TellsWhatEachWordTakes) {
   EXPECT_EQ(CorrectSQLSynonymous(u"text"), u"text");
 }
 
+TEST(CurrentTimestampTextTest, KnowsTheWordsForTheCurrentTime) {
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"CURRENT_TIMESTAMP", true},   {u"current_timestamp()", true},
+      {u"CURRENT_TIMESTAMP(6)", true}, {u" Now() ", true},
+      {u"NOW( 3 )", true},            {u"LOCALTIME", true},
+      {u"localtimestamp()", true},    {u"NOW", false},
+      {u"CURRENT_TIMESTAMP(7)", false}, {u"CURRENT_TIMESTAMP(", false},
+      {u"CURRENT_DATE", false},       {u"2012-03-04", false},
+      {u"", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(IsCurrentTimestampText(text), expected) << ToUtf8(text);
+  }
+}
+
 }  // namespace
 }  // namespace zel
