@@ -34,6 +34,7 @@
 #include "model/ordered_map.h"
 #include "model/source_info.h"
 #include "model/source_fild_info.h"
+#include "model/date_time_text.h"
 #include "model/field_info.h"
 #include "model/index_field_info.h"
 #include "model/index_info.h"

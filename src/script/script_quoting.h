@@ -15,6 +15,8 @@ ZelString PhpString(ZelStringView text);
 // True when `name` can stand bare in SQL without changing the statement: not empty, only ASCII
 // letters, digits, "_" and "$", and not all digits.
 bool IsPlainIdentifier(ZelStringView name);
+// True when `name` is a reserved word of MySQL or MariaDB (ORDER, KEY, GROUP...), in any case.
+bool IsReservedWord(ZelStringView name);
 
 // The name in backquotes, each backquote inside it doubled. For statements that quote names
 // whatever the backquote flag.
@@ -22,8 +24,8 @@ ZelString BackquoteIdentifier(ZelStringView name);
 
 // The identifier-quoting rule that every statement writer calls with the connection's backquote
 // flag (IsVer_3_23_6). Nonzero: the name in backquotes. Zero: the name bare when it is a plain
-// identifier; any other name is backquoted anyway, since written bare it would change what the
-// statement does.
+// identifier and no reserved word; any other name is backquoted anyway, since written bare it
+// would change what the statement does.
 ZelString QuoteIdentifier(ZelStringView name, int backquotes);
 
 // A value filled into a comment line of the script: every carriage return and line feed becomes

@@ -1,5 +1,7 @@
 #include "test_infos.h"
 
+#include "test_filters.h"
+
 namespace zel_test {
 
 CZelTableInfo* TestClassFactory::CreateTableInfo(DBTypes kind) {
@@ -19,12 +21,10 @@ CZelForeignKeyInfo* TestClassFactory::CreateForeignKeyInfo(DBTypes kind) {
   return kind == kTestKind ? new TestForeignKeyInfo() : nullptr;
 }
 CZelFilterInfo* TestClassFactory::CreateFilterInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestFilterKind ? new TestFilterInfo() : nullptr;
 }
 CZelFilterItemInfo* TestClassFactory::CreateFilterItemInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestFilterKind ? new TestFilterItemInfo() : nullptr;
 }
 
 }  // namespace zel_test

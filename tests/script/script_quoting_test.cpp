@@ -48,6 +48,11 @@ TEST(QuoteIdentifierTest, BothFormsOverNamesThatNeedQuotingOrNot) {
       {u"", u"``", u"``"},
       {u"stra\u00dfe", u"`stra\u00dfe`", u"`stra\u00dfe`"},
       {u"a.b", u"`a.b`", u"`a.b`"},
+      // Reserved words, in any case, are backquoted in the bare form too.
+      {u"order", u"`order`", u"`order`"},
+      {u"Key", u"`Key`", u"`Key`"},
+      {u"GROUP", u"`GROUP`", u"`GROUP`"},
+      {u"orders", u"`orders`", u"orders"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(zel::ToUtf8(c.name));
