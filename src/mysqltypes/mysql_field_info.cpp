@@ -78,8 +78,7 @@ bool ReadPlainTime(const ZelString& text, bool& negative, int64_t& hours, int64_
 
 CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo() : default_(std::make_unique<CZelVariant>()) {}
 
-CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo(const CZelMySQLPHPFieldInfo& other,
-                                             int only_selected)
+CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo(const CZelMySQLPHPFieldInfo& other, int only_selected)
     : CZelFieldInfo(other, only_selected),
       sql_type_(other.sql_type_),
       sql_type_modifiers_(other.sql_type_modifiers_),
@@ -92,8 +91,8 @@ CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo(const CZelMySQLPHPFieldInfo& other,
       default_(std::make_unique<CZelVariant>(*other.default_)) {}
 
 CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo(const ZelString& name, const ZelString& type_text,
-                                             const ZelString& extra,
-                                             const ZelString& default_text, int nullable)
+                                             const ZelString& extra, const ZelString& default_text,
+                                             int nullable)
     : CZelMySQLPHPFieldInfo() {
   SetName(name);
   sql_type_extra_ = zel::ToUpper(extra);
@@ -153,8 +152,8 @@ ZelTypeErrors CZelMySQLPHPFieldInfo::GetCorrect() const {
       }
       if (!keyed) return teAutoIncrementNotKey;
     }
-    if (!table->GetOverwriteTable() && table->GetSelected() && !GetNULLable() &&
-        !GetSelected() && default_->IsNull()) {
+    if (!table->GetOverwriteTable() && table->GetSelected() && !GetNULLable() && !GetSelected() &&
+        default_->IsNull()) {
       return teNotNullWithoutDefault;
     }
   }
@@ -192,9 +191,7 @@ bool CZelMySQLPHPFieldInfo::operator!=(const CZelObjectInfo& other) const {
 
 int CZelMySQLPHPFieldInfo::HaveLength() const { return zel::TraitsOfType(sql_type_).has_length; }
 
-int CZelMySQLPHPFieldInfo::NeedLength() const {
-  return zel::TraitsOfType(sql_type_).needs_length;
-}
+int CZelMySQLPHPFieldInfo::NeedLength() const { return zel::TraitsOfType(sql_type_).needs_length; }
 
 int CZelMySQLPHPFieldInfo::HaveScale() const { return zel::TraitsOfType(sql_type_).has_scale; }
 
@@ -295,8 +292,8 @@ void CZelMySQLPHPFieldInfo::SetDefault(const ZelString& value, const ZelString& 
         return;
       }
       DateTimeText read(value);
-      SetTextDefault(zel::Format(u"%d-%d-%d %d:%d:%d", {read.Year, read.Month, read.Day,
-                                                         read.Hour, read.Minute, read.Second}));
+      SetTextDefault(zel::Format(u"%d-%d-%d %d:%d:%d", {read.Year, read.Month, read.Day, read.Hour,
+                                                        read.Minute, read.Second}));
       return;
     }
     default:
@@ -348,9 +345,7 @@ ZelString CZelMySQLPHPFieldInfo::GetSQLTypeValues() const {
   return HaveValue() ? sql_type_values_ : ZelString();
 }
 
-void CZelMySQLPHPFieldInfo::SetSQLTypeValues(const ZelString& values) {
-  sql_type_values_ = values;
-}
+void CZelMySQLPHPFieldInfo::SetSQLTypeValues(const ZelString& values) { sql_type_values_ = values; }
 
 ZelString CZelMySQLPHPFieldInfo::GetSQLTypeExtra() const { return sql_type_extra_; }
 

@@ -19,8 +19,8 @@ class CZelMySQLPHPFieldInfo : public CZelFieldInfo {
   // From the parts of a MySQL column description: SetName(name), SQLTypeExtra = `extra` in
   // upper case, NULLable = `nullable`, ParseTypeString(type_text), SetDefault(default_text);
   // then SrcName and SrcTypeString record the result (GetName, GetSQLTypeString).
-  CZelMySQLPHPFieldInfo(const ZelString& name, const ZelString& type_text,
-                        const ZelString& extra, const ZelString& default_text, int nullable);
+  CZelMySQLPHPFieldInfo(const ZelString& name, const ZelString& type_text, const ZelString& extra,
+                        const ZelString& default_text, int nullable);
   // Copies everything, the owning table included.
   CZelMySQLPHPFieldInfo& operator=(const CZelMySQLPHPFieldInfo& other);
   ~CZelMySQLPHPFieldInfo() override;

@@ -4,8 +4,7 @@
 
 CZelMySQLPHPTableInfo::CZelMySQLPHPTableInfo() = default;
 
-CZelMySQLPHPTableInfo::CZelMySQLPHPTableInfo(const CZelMySQLPHPTableInfo& other,
-                                             int only_selected)
+CZelMySQLPHPTableInfo::CZelMySQLPHPTableInfo(const CZelMySQLPHPTableInfo& other, int only_selected)
     : CZelTableInfo(other, only_selected),
       table_type_(other.table_type_),
       char_set_(other.char_set_) {}
@@ -68,9 +67,7 @@ bool CZelMySQLPHPTableInfo::operator!=(const CZelObjectInfo& other) const {
 
 ZelString CZelMySQLPHPTableInfo::GetTableType() const { return table_type_; }
 
-void CZelMySQLPHPTableInfo::SetTableType(const ZelString& table_type) {
-  table_type_ = table_type;
-}
+void CZelMySQLPHPTableInfo::SetTableType(const ZelString& table_type) { table_type_ = table_type; }
 
 ZelString CZelMySQLPHPTableInfo::GetCharSet() const { return char_set_; }
 

@@ -11,6 +11,7 @@ struct TypeEntry {
   MySQLTypeTraits traits;
 };
 
+// clang-format off
 //                                    type        length needs  scale  values default
 constexpr MySQLTypeTraits kBit       {dtNumber,   true,  true,  false, false, false};
 constexpr MySQLTypeTraits kInteger   {dtNumber,   true,  false, false, false, true};
@@ -24,7 +25,7 @@ constexpr MySQLTypeTraits kList      {dtString,   false, false, false, true,  tr
 constexpr MySQLTypeTraits kDate      {dtDateTime, false, false, false, false, true};
 constexpr MySQLTypeTraits kOther     {dtString,   false, false, false, false, true};
 
-constexpr std::array<TypeEntry, 30> kTypes = {{
+constexpr std::array<TypeEntry, 29> kTypes = {{
     {u"BIT", kBit},
     {u"TINYINT", kInteger},    {u"SMALLINT", kInteger}, {u"MEDIUMINT", kInteger},
     {u"INT", kInteger},        {u"BIGINT", kInteger},
@@ -40,8 +41,8 @@ constexpr std::array<TypeEntry, 30> kTypes = {{
     {u"ENUM", kList},          {u"SET", kList},
     {u"DATE", kDate},          {u"TIME", kDate},        {u"DATETIME", kDate},
     {u"TIMESTAMP", kDate},
-    {u"", kOther},
 }};
+// clang-format on
 
 // Finds the parenthesis that closes the one at `open`, outside quotes; npos if none.
 size_t MatchingParenthesis(ZelStringView text, size_t open) {
@@ -60,15 +61,13 @@ size_t MatchingParenthesis(ZelStringView text, size_t open) {
   return ZelStringView::npos;
 }
 
-ZelString TypeWord(ZelStringView text) {
-  return CorrectSQLSynonymous(ToUpper(Trim(text)));
-}
+ZelString TypeWord(ZelStringView text) { return CorrectSQLSynonymous(ToUpper(Trim(text))); }
 
 }  // namespace
 
 MySQLTypeTraits TraitsOfType(ZelStringView type_word) {
   for (const auto& entry : kTypes) {
-    if (entry.word[0] != 0 && EqualsNoCase(type_word, entry.word)) return entry.traits;
+    if (EqualsNoCase(type_word, entry.word)) return entry.traits;
   }
   return kOther;
 }

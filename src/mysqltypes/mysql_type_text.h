@@ -12,11 +12,11 @@ namespace zel {
 // one of MySQL's known ones is treated as a text type with a default.
 struct MySQLTypeTraits {
   DataTypes data_type = dtString;
-  bool has_length = false;       // takes a length (or precision)
-  bool needs_length = false;     // must have a length
-  bool has_scale = false;        // takes a scale
-  bool has_values = false;       // takes a value list (ENUM, SET)
-  bool has_default = true;       // may have a default (unless AUTO_INCREMENT)
+  bool has_length = false;    // takes a length (or precision)
+  bool needs_length = false;  // must have a length
+  bool has_scale = false;     // takes a scale
+  bool has_values = false;    // takes a value list (ENUM, SET)
+  bool has_default = true;    // may have a default (unless AUTO_INCREMENT)
 };
 
 MySQLTypeTraits TraitsOfType(ZelStringView type_word);

@@ -58,8 +58,8 @@ std::unique_ptr<CZelMySQLPHPTableInfo> MakeTable(const ZelString& name) {
       {u"created", u"timestamp", u"", u"now()", 0},
   };
   for (const auto& c : columns) {
-    auto field = std::make_unique<CZelMySQLPHPFieldInfo>(c.name, c.type, c.extra, c.def,
-                                                         c.nullable);
+    auto field =
+        std::make_unique<CZelMySQLPHPFieldInfo>(c.name, c.type, c.extra, c.def, c.nullable);
     field->UpdateTypeMappedString();
     field->SetTableInfo(table.get());
     table->Fields.push_back(std::move(field));

@@ -166,8 +166,8 @@ TEST_F(MySQLTableInfoSaveTest, OptionsGoIntoTheirOwnSection) {
   table.SetTableType(u"InnoDB");
   table.SetCharSet(u"utf8");
   Save(table);
-  EXPECT_THAT(store_.Dump(),
-              ::testing::HasSubstr("  [MySQLPHP]\n    TableType=\"InnoDB\"\n    CharSet=\"utf8\"\n"));
+  EXPECT_THAT(store_.Dump(), ::testing::HasSubstr(
+                                 "  [MySQLPHP]\n    TableType=\"InnoDB\"\n    CharSet=\"utf8\"\n"));
   std::unique_ptr<CZelMySQLPHPTableInfo> loaded = Load();
   EXPECT_EQ(loaded->GetTableType(), u"InnoDB");
   EXPECT_EQ(loaded->GetCharSet(), u"utf8");
