@@ -26,6 +26,12 @@
 #include "data/statement_buffer.h"
 #include "data/sql_literal.h"
 
+#include "mysqltypes/mysql_type_text.h"
+#include "mysqltypes/mysql_field_info.h"
+#include "mysqltypes/mysql_table_info.h"
+#include "mysqltypes/mysql_database_info.h"
+#include "mysqltypes/mysql_class_factory.h"
+
 #include "model/class_factory.h"
 #include "model/db_types.h"
 #include "model/memory_serializer.h"
