@@ -14,6 +14,7 @@ void CZelMySQLPHPForeignKey::Create(CZelMySQLPHPTable* table, int position) {
   if (info != nullptr && position >= 0 &&
       static_cast<size_t>(position) < info->ForeignKeys.size()) {
     foreign_key_info_ = info->ForeignKeys[static_cast<size_t>(position)].get();
+    attached_name_ = foreign_key_info_->GetName();
   }
 }
 
@@ -25,6 +26,7 @@ void CZelMySQLPHPForeignKey::Create(CZelMySQLPHPTable* table, const ZelString& n
   for (size_t i = 0; i < info->ForeignKeys.size(); ++i) {
     if (info->ForeignKeys[i] != nullptr && info->ForeignKeys[i]->GetName() == name) {
       foreign_key_info_ = info->ForeignKeys[i].get();
+      attached_name_ = name;
       position_ = static_cast<int32_t>(i);
       return;
     }
@@ -53,14 +55,17 @@ CZelForeignKeyInfo* CZelMySQLPHPForeignKey::GetForeignKeyInfo() const {
 
 template <typename Change>
 void CZelMySQLPHPForeignKey::Recreate(Change change, int reload) {
-  CZelMySQLPHPForeignKeyInfo& key = Info();
+  if (foreign_key_info_ == nullptr) throw CZelMySQLPHPException(kErrMemory);
   CZelTableInfo* table_info = table_ != nullptr ? table_->GetTableInfo() : nullptr;
   if (table_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  // A foreign key dropped or renamed through another object is no longer this object's to
-  // change.
+  // Its entry must still be in the list, under the name it had when the object was attached
+  // (an address alone proves nothing: a new entry may reuse the memory of a dropped one).
   bool listed = false;
-  for (const auto& entry : table_info->ForeignKeys) listed = listed || entry.get() == &key;
-  if (!listed) throw CZelMySQLPHPException(kErrDeleteForeignKeyNotFound);
+  for (const auto& entry : table_info->ForeignKeys) listed = listed || entry.get() == foreign_key_info_;
+  if (!listed || foreign_key_info_->GetName() != attached_name_) {
+    throw CZelMySQLPHPException(kErrDeleteForeignKeyNotFound);
+  }
+  CZelMySQLPHPForeignKeyInfo& key = Info();
 
   const ZelString old_name = key.GetName();
   std::unique_ptr<CZelMySQLPHPForeignKeyInfo> copy(key.Clone(0));

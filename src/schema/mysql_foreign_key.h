@@ -35,7 +35,8 @@ class CZelMySQLPHPForeignKey : public CZelForeignKey {
   // ADD constraint-clause" of the changed foreign key, through the table, whose description
   // then holds the changed key in place of the old one (at the end of its list). Throws,
   // before anything is written: 19 when the foreign key is no longer in the table's
-  // description, and the connection's file errors.
+  // description under the name it had when the object was attached (dropped or renamed
+  // meanwhile), and the connection's file errors.
   void SetForeignKeyName(const ZelString& name, int reload) override;
   ForeignActions GetActionUpdate() const override;
   ForeignActions GetActionDelete() const override;
@@ -61,4 +62,6 @@ class CZelMySQLPHPForeignKey : public CZelForeignKey {
   CZelMySQLPHPDatabaseConnection* connection_ = nullptr;
   CZelMySQLPHPTable* table_ = nullptr;
   int32_t position_ = -1;
+  // The name of the entry when the object was attached to it.
+  ZelString attached_name_;
 };

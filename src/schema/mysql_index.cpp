@@ -14,6 +14,7 @@ void CZelMySQLPHPIndex::Create(CZelMySQLPHPTable* table, int position) {
   const CZelTableInfo* info = table != nullptr ? table->GetTableInfo() : nullptr;
   if (info != nullptr && position >= 0 && static_cast<size_t>(position) < info->Indexes.size()) {
     index_info_ = info->Indexes[static_cast<size_t>(position)].get();
+    attached_name_ = index_info_->GetName();
   }
 }
 
@@ -25,6 +26,7 @@ void CZelMySQLPHPIndex::Create(CZelMySQLPHPTable* table, const ZelString& name) 
   for (size_t i = 0; i < info->Indexes.size(); ++i) {
     if (info->Indexes[i] != nullptr && info->Indexes[i]->GetName() == name) {
       index_info_ = info->Indexes[i].get();
+      attached_name_ = name;
       position_ = static_cast<int32_t>(i);
     }
   }
@@ -67,13 +69,17 @@ ZelString CZelMySQLPHPIndex::GetPacked() const { return Info().GetPacked(); }
 
 template <typename Change>
 int CZelMySQLPHPIndex::Recreate(Change change, int reload) {
-  CZelMySQLPHPIndexInfo& index = Info();
+  if (index_info_ == nullptr) throw CZelMySQLPHPException(kErrMemory);
   CZelTableInfo* table_info = table_ != nullptr ? table_->GetTableInfo() : nullptr;
   if (table_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  // An index dropped or renamed through another object is no longer this object's to change.
+  // Its entry must still be in the list, under the name it had when the object was attached
+  // (an address alone proves nothing: a new entry may reuse the memory of a dropped one).
   bool listed = false;
-  for (const auto& entry : table_info->Indexes) listed = listed || entry.get() == &index;
-  if (!listed) throw CZelMySQLPHPException(kErrDeleteIndexNotFound);
+  for (const auto& entry : table_info->Indexes) listed = listed || entry.get() == index_info_;
+  if (!listed || index_info_->GetName() != attached_name_) {
+    throw CZelMySQLPHPException(kErrDeleteIndexNotFound);
+  }
+  CZelMySQLPHPIndexInfo& index = Info();
 
   const ZelString old_name = index.GetName();
   std::unique_ptr<CZelMySQLPHPIndexInfo> copy(index.Clone(0));
@@ -105,7 +111,7 @@ int CZelMySQLPHPIndex::SetUnique(int unique, int reload) {
 }
 
 int CZelMySQLPHPIndex::SetSubPart(int position, int32_t sub_part, int reload) {
-  Column(Info(), position);
+  // The change is applied to the copy before anything is written: a missing column throws.
   return Recreate(
       [&](CZelMySQLPHPIndexInfo& copy) { Column(copy, position).SetSubPart(sub_part); }, reload);
 }

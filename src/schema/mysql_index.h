@@ -42,8 +42,9 @@ class CZelMySQLPHPIndex : public CZelIndex {
   // Each setter writes "ALTER TABLE `t` DROP INDEX `old`;" and then "ALTER TABLE `t` ADD
   // key-clause;" of the changed index, through the table, whose description then holds the
   // changed index in place of the old one (at the end of its list). Returns 1. Throws, before
-  // anything is written: 18 when the index is no longer in the table's description, -3 when
-  // the changed clause names a field the table lacks, and the connection's file errors.
+  // anything is written: 18 when the index is no longer in the table's description under the
+  // name it had when the object was attached (dropped or renamed meanwhile), -3 when the
+  // changed clause names a field the table lacks, and the connection's file errors.
   int SetIndexName(const ZelString& name, int reload) override;
   int SetPrimaryKey(int primary_key, int reload) override;
   int SetUnique(int unique, int reload) override;
@@ -74,4 +75,6 @@ class CZelMySQLPHPIndex : public CZelIndex {
   CZelMySQLPHPTable* table_ = nullptr;
   CZelIndexInfo* index_info_ = nullptr;
   int32_t position_ = -1;
+  // The name of the entry when the object was attached to it.
+  ZelString attached_name_;
 };

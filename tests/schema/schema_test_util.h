@@ -146,13 +146,13 @@ class ScriptFixture : public ::testing::Test {
     return text.substr(open.size(), text.size() - open.size() - close.size());
   }
 
-  // Writes a marker line; AfterMark then gives only what was written after it (opening the
-  // script again would renew the connection's database info).
+  // Writes a marker line; AfterMark then gives only what was written after the last one
+  // (opening the script again would renew the connection's database info).
   void Mark() { connection_.WriteLine(kMark); }
   std::string AfterMark() {
     const std::string body = Body();
     const std::string mark = zel::ToUtf8(kMark) + "\n";
-    const size_t at = body.find(mark);
+    const size_t at = body.rfind(mark);
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? body : body.substr(at + mark.size());
   }
