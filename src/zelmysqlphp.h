@@ -26,6 +26,12 @@
 #include "data/statement_buffer.h"
 #include "data/sql_literal.h"
 
+#include "mysqltypes/mysql_type_text.h"
+#include "mysqltypes/mysql_field_info.h"
+#include "mysqltypes/mysql_table_info.h"
+#include "mysqltypes/mysql_database_info.h"
+#include "mysqltypes/mysql_class_factory.h"
+
 #include "model/class_factory.h"
 #include "model/db_types.h"
 #include "model/memory_serializer.h"
@@ -34,6 +40,7 @@
 #include "model/ordered_map.h"
 #include "model/source_info.h"
 #include "model/source_fild_info.h"
+#include "model/date_time_text.h"
 #include "model/field_info.h"
 #include "model/index_field_info.h"
 #include "model/index_info.h"
@@ -49,3 +56,7 @@
 #include "query/query_info.h"
 #include "query/query_union_info.h"
 #include "query/select_item.h"
+
+#include "schema/query.h"
+#include "schema/mysql_query_info.h"
+#include "schema/mysql_query.h"

@@ -2,6 +2,7 @@
 list(APPEND ZEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/memory_serializer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/object_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/date_time_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/field_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/index_field_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/index_info.cpp

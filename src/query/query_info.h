@@ -54,7 +54,7 @@ class CZelQueryInfo : public CZelSourceInfo {
   CZelObjectInfo* GetFieldInfoByID(const ZelString& id) const override;
   CZelObjectInfo* GetFieldInfoByName(const ZelString& name) const override;
   // A field that the query reads under that source name, else a named query of that source
-  // name (then Verified becomes 1), else null.
+  // name (whose Verified then becomes 1), else null. Ends on queries that read each other.
   CZelObjectInfo* GetFieldInfoBySrcName(const ZelString& src_name) const override;
   // This class's GetCorrect; the argument is not used.
   ZelTypeErrors CheckCorrect(int all_fields) const override;
@@ -101,7 +101,8 @@ class CZelQueryInfo : public CZelSourceInfo {
   CZelSourceInfo* FindSourceByID(const ZelString& id) const;
   CZelSourceInfo* FindSourceBySrcName(const ZelString& src_name) const;
   // The field (or, for a named query, the query info) that a table and a column as written
-  // stand for, or null; a missed source sets Correct to 1.
+  // stand for, or null; a missed source sets Correct to 1. A lookup that leads back to the
+  // same question through queries that read each other answers null there.
   CZelObjectInfo* FindField(const ZelString& table, const ZelString& column) const;
   // Sets the target names of every column reference of every item list (SelectItems,
   // FromItems, OrderByItems, the WhereItem's children, GroupByItems, AuxItems,

@@ -6,4 +6,6 @@ list(APPEND ZEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mysql_database_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_connection_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mysql_database_connection_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mysql_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mysql_recordset_query.cpp
 )

@@ -51,6 +51,8 @@ struct CaseModeCase {
   const char16_t* expected;
 };
 
+void PrintTo(const CaseModeCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+
 class ObjectInfoCaseModeTest : public ::testing::TestWithParam<CaseModeCase> {};
 
 TEST_P(ObjectInfoCaseModeTest, ReadersApplyTheModeAndTheSaveKeepsTheText) {

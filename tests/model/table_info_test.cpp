@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/memory_serializer.h"
+#include "test_filters.h"
 #include "test_infos.h"
 
 namespace {
@@ -303,6 +304,97 @@ TEST(TableInfoTest, RemoveAllDeletesEveryChild) {
   EXPECT_TRUE(table.Indexes.empty());
   EXPECT_TRUE(table.ForeignKeys.empty());
   EXPECT_EQ(table.GetFilterInfo(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using zel_test::TestFilterInfo;
+
+TEST(TableFilterTest, SetFilterInfoKeepsOnlyConditionsOnOwnFields) {
+  TestTableInfo table(u"t");
+  table.AddField(u"target_a", u"A");
+  TestFilterInfo filter;
+  filter.AddCondition(u"a", u"1");
+  filter.AddCondition(u"missing", u"2");
+  table.SetFilterInfo(&filter);
+  ASSERT_NE(table.GetFilterInfo(), nullptr);
+  EXPECT_NE(table.GetFilterInfo(), &filter);  // a clone; the caller keeps its own
+  ASSERT_EQ(table.GetFilterInfo()->Conditions.size(), 1u);
+  EXPECT_EQ(table.GetFilterInfo()->Conditions[0]->GetFieldID(), u"a");
+  EXPECT_EQ(filter.Conditions.size(), 2u);
+
+  TestFilterInfo only_missing;
+  only_missing.AddCondition(u"missing", u"2");
+  table.SetFilterInfo(&only_missing);
+  EXPECT_EQ(table.GetFilterInfo(), nullptr);
+  only_missing.SetSQLQuery(u"x = 1");
+  table.SetFilterInfo(&only_missing);
+  ASSERT_NE(table.GetFilterInfo(), nullptr);
+  EXPECT_TRUE(table.GetFilterInfo()->Conditions.empty());
+  EXPECT_EQ(table.GetFilterInfo()->GetSQLQuery(), u"x = 1");
+  table.SetFilterInfo(nullptr);
+  EXPECT_EQ(table.GetFilterInfo(), nullptr);
+}
+
+TEST(TableFilterTest, SetFilterInfoWithTheTablesOwnFilterKeepsIt) {
+  TestTableInfo table(u"t");
+  table.AddField(u"a");
+  TestFilterInfo filter;
+  filter.AddCondition(u"a", u"1");
+  table.SetFilterInfo(&filter);
+  table.SetFilterInfo(table.GetFilterInfo());
+  ASSERT_NE(table.GetFilterInfo(), nullptr);
+  ASSERT_EQ(table.GetFilterInfo()->Conditions.size(), 1u);
+  EXPECT_EQ(table.GetFilterInfo()->Conditions[0]->GetValue().GetWString(), u"1");
+}
+
+TEST(TableFilterTest, ConfigureTakesAFilterOfTheGivenKindOnly) {
+  TestTableInfo earlier(u"t");
+  earlier.AddField(u"a");
+  TestFilterInfo filter;
+  filter.AddCondition(u"a", u"1");
+  earlier.SetFilterInfo(&filter);
+  TestTableInfo table(u"t");
+  table.AddField(u"a");
+  table.Configure(earlier, zel_test::kTestFilterKind);
+  ASSERT_NE(table.GetFilterInfo(), nullptr);
+  table.Configure(earlier, 99);
+  EXPECT_EQ(table.GetFilterInfo(), nullptr);
+}
+
+TEST(TableFilterTest, ACopyTakesTheFilterOverItsOwnFields) {
+  TestTableInfo table(u"t");
+  table.AddField(u"a");
+  table.AddField(u"b")->SetSelected(0);
+  TestFilterInfo filter;
+  filter.AddCondition(u"a", u"1");
+  filter.AddCondition(u"b", u"2");
+  table.SetFilterInfo(&filter);
+  std::unique_ptr<TestTableInfo> all(table.Clone(0));
+  std::unique_ptr<TestTableInfo> selected(table.Clone(1));
+  EXPECT_EQ(all->GetFilterInfo()->Conditions.size(), 2u);
+  EXPECT_EQ(selected->GetFilterInfo()->Conditions.size(), 1u);
+}
+
+TEST(TableFilterTest, TheFilterIsSavedWithItsKindAndLoadedThroughTheFactory) {
+  TestTableInfo table(u"t");
+  table.AddField(u"a");
+  TestFilterInfo filter;
+  filter.AddCondition(u"a", u"1");
+  table.SetFilterInfo(&filter);
+  CZelMemorySerializer store;
+  table.Serialize(store);
+  store.OpenSection(u"Filter", 0);
+  EXPECT_EQ(store.ReadInt(u"DBType", -1), zel_test::kTestFilterKind);
+  store.CloseSection();
+
+  TestTableInfo loaded;
+  TestClassFactory factory;
+  loaded.UnSerialize(store, factory);
+  ASSERT_NE(loaded.GetFilterInfo(), nullptr);
+  EXPECT_EQ(loaded.GetFilterInfo()->BuildFilterSQL(), u"a=1");
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include "test_infos.h"
 
+#include "test_filters.h"
+
 namespace zel_test {
 
 CZelTableInfo* TestClassFactory::CreateTableInfo(DBTypes kind) {
   return kind == kTestKind ? new TestTableInfo() : nullptr;
 }
 CZelQueryInfo* TestClassFactory::CreateQueryInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestKind ? new TestQueryInfo() : nullptr;
 }
 CZelFieldInfo* TestClassFactory::CreateFieldInfo(DBTypes kind) {
   return kind == kTestKind ? new TestFieldInfo() : nullptr;
@@ -19,12 +20,10 @@ CZelForeignKeyInfo* TestClassFactory::CreateForeignKeyInfo(DBTypes kind) {
   return kind == kTestKind ? new TestForeignKeyInfo() : nullptr;
 }
 CZelFilterInfo* TestClassFactory::CreateFilterInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestFilterKind ? new TestFilterInfo() : nullptr;
 }
 CZelFilterItemInfo* TestClassFactory::CreateFilterItemInfo(DBTypes kind) {
-  (void)kind;
-  return nullptr;
+  return kind == kTestFilterKind ? new TestFilterItemInfo() : nullptr;
 }
 
 }  // namespace zel_test

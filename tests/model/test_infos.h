@@ -165,6 +165,24 @@ class TestTableInfo : public CZelTableInfo {
   }
 };
 
+class TestQueryInfo : public CZelQueryInfo {
+ public:
+  TestQueryInfo() = default;
+  explicit TestQueryInfo(const ZelString& name) {
+    SetName(name);
+    SetSrcName(name);
+  }
+  TestQueryInfo(const TestQueryInfo& other, int only_selected = 0)
+      : CZelQueryInfo(other, only_selected) {}
+  DBTypes GetDBType() const override { return kTestKind; }
+  TestQueryInfo* Clone(int only_selected) const override {
+    return new TestQueryInfo(*this, only_selected);
+  }
+
+  // Records that this query reads `source` (by its source name and ID).
+  void Reads(const CZelObjectInfo& source) { SourceIDs.Set(source.GetSrcName(), source.GetID()); }
+};
+
 class TestDatabaseInfo : public CZelDatabaseInfo {
  public:
   TestDatabaseInfo() = default;
@@ -181,6 +199,13 @@ class TestDatabaseInfo : public CZelDatabaseInfo {
     table->SetDatabaseInfo(this);
     Tables.emplace_back(table);
     return table;
+  }
+  // Appends a query linked to this database.
+  TestQueryInfo* AddQuery(const ZelString& name) {
+    auto* query = new TestQueryInfo(name);
+    query->SetDatabaseInfo(this);
+    Queries.emplace_back(query);
+    return query;
   }
 };
 
