@@ -1,6 +1,8 @@
 #include "script/mysql_database_connection.h"
 
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include "frame/exception.h"
 #include "frame/message_ids.h"
@@ -25,8 +27,7 @@ void CZelMySQLPHPDatabaseConnection::Create(const ZelString& output_file_name,
                                             const ZelString& user_name, const ZelString& password,
                                             int line_feed_windows, int backquotes, int comments,
                                             int create_new) {
-  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, before
-  // anything else; it comes with CZelMySQLPHPDatabaseInfo.
+  Recreate();
 
   // A script still open is finished first, with its own line feed, in either mode: its block
   // gets its "?>" and the next block its "<?php".
@@ -173,8 +174,7 @@ void CZelMySQLPHPDatabaseConnection::CloseFile() {
 ZelString CZelMySQLPHPDatabaseConnection::GetSpecialSymbols() const { return u"|'\"\\:/*<>"; }
 
 void CZelMySQLPHPDatabaseConnection::SelectDB(const ZelString& name) {
-  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, first;
-  // it comes with CZelMySQLPHPDatabaseInfo.
+  Recreate();
   WriteQuery(u"USE " + zel::QuoteIdentifier(name, backquotes_) + u";", u"", 0);
   database_name_ = name;
 }
@@ -190,8 +190,7 @@ void CZelMySQLPHPDatabaseConnection::DeleteDB(const ZelString& name, int /*optio
 }
 
 void CZelMySQLPHPDatabaseConnection::NewDB(const ZelString& name) {
-  // RECREATE: the renewal of the connection's database info (Recreate) belongs here, first;
-  // it comes with CZelMySQLPHPDatabaseInfo.
+  Recreate();
   const ZelString quoted = zel::QuoteIdentifier(name, backquotes_);
   WriteComment(zel::msg::kCommentCreateDatabase);
   WriteLine(u"if (!mysql_select_db($dbName))");
@@ -243,12 +242,26 @@ int CZelMySQLPHPDatabaseConnection::ExistDB(const ZelString& /*name*/) const {
   return CZelFile::Exists(output_file_name_) ? 1 : 0;
 }
 
+void CZelMySQLPHPDatabaseConnection::Recreate() {
+  database_info_.reset();
+  database_info_ = std::make_unique<CZelMySQLPHPDatabaseInfo>();
+  database_info_->SetGarbageSymbols(GetSpecialSymbols());
+  database_info_->SetGarbageReplace(u"_");
+}
+
 CZelDatabaseInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseInfo(int /*option1*/,
                                                                   int /*option2*/) {
-  // DATABASE INFO: with CZelMySQLPHPDatabaseInfo this empties the info's supported character
-  // sets, appends the 34 names offered for MySQL ("armscii8" to "utf8") and returns the info
-  // that Recreate made. Until then the connection has no database info.
-  return nullptr;
+  if (database_info_ == nullptr) Recreate();
+  static const char16_t* const kCharSets[] = {
+      u"armscii8", u"ascii",  u"big5",   u"binary",   u"cp1250",  u"cp1251", u"cp1256",
+      u"cp1257",   u"cp850",  u"cp852",  u"cp866",    u"dec8",    u"euckr",  u"gb2312",
+      u"gbk",      u"geostd8", u"greek", u"hebrew",   u"hp8",     u"keybcs2", u"koi8r",
+      u"koi8u",    u"latin1", u"latin2", u"latin5",   u"latin7",  u"macce",  u"macroman",
+      u"sjis",     u"swe7",   u"tis620", u"ucs2",     u"ujis",    u"utf8",
+  };
+  std::vector<ZelString>& char_sets = database_info_->GetSupportedCharSets();
+  char_sets.assign(std::begin(kCharSets), std::end(kCharSets));
+  return database_info_.get();
 }
 
 CZelDatabaseConnectionInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseConnectionInfo() {

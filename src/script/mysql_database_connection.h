@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "frame/library.h"
+#include "mysqltypes/mysql_database_info.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "script/database_connection.h"
@@ -94,14 +95,22 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   void DeleteDB(const ZelString& name, int option) override;
   // Nonzero when the output file exists; the name is not used.
   int ExistDB(const ZelString& name) const override;
-  // The connection's database info, still owned by the connection. Returns null: the
-  // connection does not make a database info yet.
+  // The connection's database info (a CZelMySQLPHPDatabaseInfo), still owned by the
+  // connection, with its supported character sets made anew: the 34 MySQL names from
+  // "armscii8" to "utf8". On a connection on which neither Create, NewDB nor SelectDB has run
+  // the database info is made first. Create, NewDB and SelectDB renew the database info and
+  // so destroy the one returned before. The two numbers are not used.
   CZelDatabaseInfo* GetDatabaseInfo(int option1, int option2) override;
   // A new CZelMySQLPHPDatabaseConnectionInfo holding the connection's settings, still owned
   // by the connection; each call destroys the object of the call before.
   CZelDatabaseConnectionInfo* GetDatabaseConnectionInfo() override;
   // The output file name given to Create.
   ZelString GetConnectionString() const override { return connection_string_; }
+
+ protected:
+  // Destroys the database info and makes a new default one whose garbage symbols are
+  // GetSpecialSymbols and whose garbage replacement is "_".
+  void Recreate();
 
  private:
   void WriteHeader();
@@ -124,5 +133,5 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   int mysqli_compat_ = 0;
   int php_tag_ = 0;  // 1 once "<?php" has been written since the file was opened
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> settings_;
-  // The connection's database info (CZelMySQLPHPDatabaseInfo) joins here, with Recreate.
+  std::unique_ptr<CZelMySQLPHPDatabaseInfo> database_info_;
 };

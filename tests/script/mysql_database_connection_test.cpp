@@ -565,7 +565,7 @@ TEST_F(ConnectionTest, StateQueriesAndExistDB) {
   EXPECT_EQ(connection_.GetInsertComments(), 1);
   EXPECT_EQ(connection_.GetConnectionString(), u"");
   EXPECT_EQ(connection_.GetSpecialSymbols(), u"|'\"\\:/*<>");
-  EXPECT_EQ(connection_.GetDatabaseInfo(0, 0), nullptr);  // no database info made yet
+  EXPECT_NE(connection_.GetDatabaseInfo(0, 0), nullptr);  // made on first use
   Open(0, 1, 0);
   EXPECT_NE(connection_.ExistDB(u"any name"), 0);
   EXPECT_EQ(connection_.GetConnectionString(), wpath_);

@@ -1,0 +1,158 @@
+// The MySQL index: its key clause, its verdicts and its comparison.
+#include "schema/mysql_index_info.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "mysqltypes/mysql_database_info.h"
+#include "schema_test_util.h"
+
+namespace {
+
+using zel::test::AddField;
+using zel::test::AddIndex;
+using zel::test::ErrorOf;
+using zel::test::IndexColumn;
+
+// A table t with fields a (INT), b (VARCHAR(20)), id (INT AUTO_INCREMENT) and c (TEXT).
+class IndexInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = zel::test::MakeTable(u"t");
+    AddField(*table_, u"a", u"int", 0);
+    AddField(*table_, u"b", u"varchar(20)", 1);
+    AddField(*table_, u"id", u"int", 0, u"auto_increment");
+    AddField(*table_, u"c", u"text", 1);
+  }
+  // Puts the table into a database whose names may not hold the connection's symbols.
+  void InDatabase() {
+    database_.SetGarbageSymbols(u"|'\"\\:/*<>");
+    table_->SetDatabaseInfo(&database_);
+  }
+
+  CZelMySQLPHPDatabaseInfo database_;
+  std::unique_ptr<CZelMySQLPHPTableInfo> table_;
+};
+
+struct ClauseCase {
+  const char* what;
+  const char16_t* name;
+  int primary_key, unique, full_text;
+  std::vector<IndexColumn> columns;
+  const char16_t* clause;
+};
+
+class KeyClauseTest : public IndexInfoTest, public ::testing::WithParamInterface<ClauseCase> {};
+
+TEST_P(KeyClauseTest, IsBuiltFromFlagsAndColumns) {
+  const ClauseCase& c = GetParam();
+  const CZelMySQLPHPIndexInfo* index =
+      AddIndex(*table_, c.name, c.primary_key, c.unique, c.full_text, c.columns);
+  EXPECT_EQ(index->BuildQuery(), c.clause) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyClauseTest,
+    ::testing::Values(
+        ClauseCase{"primary key wins over unique, no name", u"pk", 1, 1, 0, {{u"a"}},
+                   u"PRIMARY KEY (`a` ASC)"},
+        ClauseCase{"full text wins over unique", u"ft", 0, 1, 1, {{u"c"}},
+                   u"FULLTEXT KEY `ft` (`c` ASC)"},
+        ClauseCase{"unique with a descending prefix", u"u", 0, 1, 0, {{u"a"}, {u"b", 0, 10}},
+                   u"UNIQUE KEY `u` (`a` ASC,`b`(10) DESC)"},
+        ClauseCase{"plain key, sub part 0 has no length", u"k", 0, 0, 0, {{u"b", 1, 0}},
+                   u"KEY `k` (`b` ASC)"},
+        ClauseCase{"no columns", u"k", 0, 0, 0, {}, u"KEY `k` ()"},
+        ClauseCase{"auto-increment column last moves first", u"pk", 1, 0, 0, {{u"a"}, {u"id"}},
+                   u"PRIMARY KEY (`id` ASC,`a` ASC)"},
+        ClauseCase{"auto-increment column in the middle", u"k", 0, 0, 0,
+                   {{u"a"}, {u"id", 0}, {u"b"}}, u"KEY `k` (`id` DESC,`a` ASC,`b` ASC)"},
+        ClauseCase{"auto-increment column first stays first", u"k", 0, 0, 0, {{u"id"}, {u"a"}},
+                   u"KEY `k` (`id` ASC,`a` ASC)"},
+        ClauseCase{"backquote in the name is doubled", u"we`ird", 0, 0, 0, {{u"a"}},
+                   u"KEY `we``ird` (`a` ASC)"}));
+
+TEST_F(IndexInfoTest, ClauseQuotesNamesAsTheFieldsHaveThem) {
+  table_->Fields[0]->SetName(u"un`quoted");
+  EXPECT_EQ(AddIndex(*table_, u"k", 0, 0, 0, {{u"un`quoted"}})->BuildQuery(),
+            u"KEY `k` (`un``quoted` ASC)");
+}
+
+TEST_F(IndexInfoTest, MissingFieldOrOwnerIsRefused) {
+  CZelMySQLPHPIndexInfo* index = AddIndex(*table_, u"k", 0, 0, 0, {{u"a"}, {u"gone"}});
+  EXPECT_EQ(ErrorOf([&] { index->BuildQuery(); }), kErrMemory);
+
+  std::unique_ptr<CZelMySQLPHPIndexInfo> detached(
+      AddIndex(*table_, u"k2", 0, 0, 0, {{u"a"}})->Clone(0));
+  ASSERT_EQ(detached->GetTableInfo(), nullptr);
+  EXPECT_EQ(ErrorOf([&] { detached->BuildQuery(); }), kErrMemory);
+
+  CZelMySQLPHPIndexInfo empty(u"e", 0, 0, 0, u"");
+  EXPECT_EQ(empty.BuildQuery(), u"KEY `e` ()");
+}
+
+TEST_F(IndexInfoTest, VerdictsInTheirOrder) {
+  InDatabase();
+  const ZelString name64(64, u'n');
+  EXPECT_EQ(AddIndex(*table_, name64, 0, 0, 0, {{u"a"}})->GetCorrect(), teCorrect);
+  EXPECT_EQ(AddIndex(*table_, name64 + u"n", 0, 0, 0, {{u"a"}})->GetCorrect(), teNameTooLong);
+
+  table_->Fields[1]->SetSelected(0);
+  // The length check comes before the column check.
+  EXPECT_EQ(AddIndex(*table_, name64 + u"n", 0, 0, 0, {{u"b"}})->GetCorrect(), teNameTooLong);
+  EXPECT_EQ(AddIndex(*table_, u"k", 0, 0, 0, {{u"a"}, {u"b"}})->GetCorrect(),
+            teIndexFieldNotSelected);
+  // A column whose field is missing is passed over.
+  EXPECT_EQ(AddIndex(*table_, u"k", 0, 0, 0, {{u"gone"}})->GetCorrect(), teCorrect);
+  EXPECT_EQ(AddIndex(*table_, u"a:b", 0, 0, 0, {{u"a"}})->GetCorrect(), teInvalidSymbols);
+}
+
+TEST_F(IndexInfoTest, WithoutOwnerOrDatabaseTheSymbolsAreNotJudged) {
+  CZelMySQLPHPIndexInfo* index = AddIndex(*table_, u"a:b", 0, 0, 0, {{u"a"}});
+  EXPECT_EQ(index->GetCorrect(), teCorrect);  // the table has no database info
+  std::unique_ptr<CZelMySQLPHPIndexInfo> detached(index->Clone(0));
+  EXPECT_EQ(detached->GetCorrect(), teCorrect);
+}
+
+TEST_F(IndexInfoTest, CopiesKeepFlagsColumnsAndComparison) {
+  CZelMySQLPHPIndexInfo* index = AddIndex(*table_, u"k", 0, 1, 1, {{u"a"}, {u"b", 0, 5}});
+  index->SetPacked(u"Packed");
+  std::unique_ptr<CZelMySQLPHPIndexInfo> copy(index->Clone(1));
+  EXPECT_EQ(copy->GetDBType(), kDBTypeMySQLPHP);
+  EXPECT_EQ(copy->GetName(), u"k");
+  EXPECT_EQ(copy->GetUnique(), 1);
+  EXPECT_EQ(copy->GetFullText(), 1);
+  EXPECT_EQ(copy->GetPacked(), u"Packed");
+  ASSERT_EQ(copy->GetFieldCount(), 2);
+  EXPECT_NE(copy->GetField(1), index->GetField(1));
+  EXPECT_EQ(static_cast<CZelMySQLPHPIndexFieldInfo*>(copy->GetField(1))->GetSubPart(), 5);
+
+  copy->SetTableInfo(table_.get());
+  EXPECT_TRUE(*copy == *index);
+  copy->SetPacked(u"packed");  // compared exactly
+  EXPECT_TRUE(*copy != *index);
+  copy->SetPacked(u"Packed");
+  copy->SetPrimaryKey(1);
+  EXPECT_FALSE(*copy == *index);
+}
+
+TEST(IndexFieldInfoTest, ComparesOrderNullableAndSubPartOnly) {
+  CZelMySQLPHPIndexFieldInfo a(u"{id-a}", 1, 0, 10);
+  CZelMySQLPHPIndexFieldInfo b(u"{id-b}", 1, 0, 10);
+  EXPECT_TRUE(a == b);
+  b.SetSubPart(0);
+  EXPECT_TRUE(a != b);
+  b = a;
+  b.SetOrder(0);
+  EXPECT_FALSE(a == b);
+  b = a;
+  b.SetNULLable(1);
+  EXPECT_FALSE(a == b);
+  std::unique_ptr<CZelMySQLPHPIndexFieldInfo> clone(a.Clone());
+  EXPECT_EQ(clone->GetFieldID(), u"{id-a}");
+  EXPECT_EQ(clone->GetDBType(), kDBTypeMySQLPHP);
+  EXPECT_TRUE(*clone == a);
+}
+
+}  // namespace
