@@ -130,7 +130,9 @@ void DumpSection(const CZelMemorySerializer::Section& section, int depth, std::s
     if (const int* value = std::get_if<int>(&entry.value)) {
       out += std::to_string(*value);
     } else {
-      out += "\"" + Escape(std::get<ZelString>(entry.value)) + "\"";
+      out += '"';
+      out += Escape(std::get<ZelString>(entry.value));
+      out += '"';
     }
     out += "\n";
   }

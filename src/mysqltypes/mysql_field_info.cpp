@@ -287,8 +287,13 @@ void CZelMySQLPHPFieldInfo::SetDefault(const ZelString& value, const ZelString& 
           minutes = read.Minute;
           seconds = read.Second;
         }
-        SetTextDefault((negative ? u"-" : u"") + TwoDigits(hours) + u":" + TwoDigits(minutes) +
-                       u":" + TwoDigits(seconds));
+        ZelString time = negative ? u"-" : u"";
+        time += TwoDigits(hours);
+        time += u':';
+        time += TwoDigits(minutes);
+        time += u':';
+        time += TwoDigits(seconds);
+        SetTextDefault(time);
         return;
       }
       DateTimeText read(value);

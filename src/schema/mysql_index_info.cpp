@@ -85,7 +85,11 @@ ZelString CZelMySQLPHPIndexInfo::BuildQuery() const {
     const int32_t sub_part = mysql_column != nullptr ? mysql_column->GetSubPart() : 0;
     const int32_t order = mysql_column != nullptr ? mysql_column->GetOrder() : 1;
     ZelString text = zel::BackquoteIdentifier(field->GetName());
-    if (sub_part != 0) text += u"(" + zel::ToText(sub_part) + u")";
+    if (sub_part != 0) {
+      text += u'(';
+      text += zel::ToText(sub_part);
+      text += u')';
+    }
     text += order != 0 ? u" ASC" : u" DESC";
     if (field->GetAutoIncrement() != 0) {
       columns.push_front(std::move(text));
