@@ -278,6 +278,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT `c`.`full_name`,`o`.`amount` FROM `clients` AS `c` LEFT OUTER JOIN "
                  "`orders` AS `o` ON `o`.`client_id` = `c`.`id`"},
         ViewCase{
+            "SelfJoin",
+            "SELECT a.name, b.name AS other FROM customers a JOIN customers b ON b.city = a.city "
+            "AND b.id <> a.id",
+            "SELECT `a`.`full_name`,`b`.`full_name` AS `other` FROM `clients` AS `a` JOIN "
+            "`clients` AS `b` ON `b`.`town` = `a`.`town` AND `b`.`id` <> `a`.`id`"},
+        ViewCase{
             "LeftJoinWithoutCondition", "SELECT c.name FROM customers c LEFT JOIN profiles p",
             "SELECT `c`.`full_name` FROM `clients` AS `c` LEFT JOIN `profiles` AS `p` ON TRUE"},
         ViewCase{"InnerAndCrossJoin",
