@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "model/memory_serializer.h"
+#include "mysqltypes/mysql_class_factory.h"
+#include "mysqltypes/mysql_database_info.h"
 #include "query/query_test_util.h"
 
 namespace {
@@ -109,6 +112,37 @@ TEST(MySQLQueryInfoTest, NamesAreResolvedBeforeTheTextIsBuilt) {
   EXPECT_EQ(query->BuildQuerySQL(),
             u"SELECT `orders`.`order_id`,`Total` FROM `orders` WHERE `orders`.`total` > 100 "
             u"ORDER BY `orders`.`total`");
+}
+
+TEST(MySQLQueryInfoTest, FactoryMakesItForThisLibrarysKindOnly) {
+  CZelMySQLPHPClassFactory factory;
+  std::unique_ptr<CZelQueryInfo> query(factory.CreateQueryInfo(kDBTypeMySQLPHP));
+  EXPECT_NE(dynamic_cast<CZelMySQLPHPQueryInfo*>(query.get()), nullptr);
+  EXPECT_EQ(std::unique_ptr<CZelQueryInfo>(factory.CreateQueryInfo(0)), nullptr);
+}
+
+TEST(MySQLQueryInfoTest, QueriesOfADatabaseSaveLoadAndSaveAgain) {
+  CZelMySQLPHPDatabaseInfo database;
+  for (const char16_t* name : {u"first", u"second"}) {
+    auto* query = AddQuery<CZelMySQLPHPQueryInfo>(database, name, name);
+    query->SetLowerCase(2);
+    query->SetSelected(0);
+    AddTexts(query->SelectItems, {u"not saved"});
+  }
+  CZelMemorySerializer saved;
+  database.Serialize(saved);
+
+  CZelMySQLPHPClassFactory factory;
+  CZelMySQLPHPDatabaseInfo loaded;
+  loaded.UnSerialize(saved, factory);
+  ASSERT_EQ(loaded.Queries.size(), 2u);
+  EXPECT_NE(dynamic_cast<CZelMySQLPHPQueryInfo*>(loaded.Queries[1].get()), nullptr);
+  EXPECT_EQ(loaded.Queries[1]->GetSrcName(), u"second");
+  EXPECT_EQ(loaded.Queries[1]->GetSelected(), 0);
+  EXPECT_TRUE(loaded.Queries[1]->SelectItems.empty());
+  CZelMemorySerializer again;
+  loaded.Serialize(again);
+  EXPECT_EQ(again.Dump(), saved.Dump());
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "frame/exception.h"
+#include "mysqltypes/mysql_database_info.h"
+#include "mysqltypes/mysql_field_info.h"
+#include "mysqltypes/mysql_table_info.h"
 #include "query/query_test_util.h"
 #include "script/mysql_database_connection.h"
 #include "script/script_test_util.h"
@@ -13,13 +16,11 @@
 namespace {
 
 using zel::test::AddQuery;
-using zel::test::AddTable;
 using zel::test::Column;
 using zel::test::Item;
 using zel::test::ReadFile;
 using zel::test::Reads;
 using zel::test::TempPath;
-using zel::test::TestDatabaseInfo;
 
 // A connection of another driver.
 class OtherConnection : public CZelDatabaseConnection {
@@ -176,9 +177,16 @@ TEST_F(MySQLQueryTest, WriteNeedsAConnectionOfThisDriverAndAQueryInfo) {
 }
 
 TEST_F(MySQLQueryTest, ViewReadingAnotherViewIsCreatedAfterItOnceSorted) {
-  TestDatabaseInfo database;
-  auto* orders = AddTable(database, u"Orders", u"orders");
-  orders->AddField(u"total", u"Total");
+  CZelMySQLPHPDatabaseInfo database;
+  auto* orders = new CZelMySQLPHPTableInfo();
+  orders->SetName(u"orders");
+  orders->SetSrcName(u"Orders");
+  orders->SetDatabaseInfo(&database);
+  database.Tables.emplace_back(orders);
+  auto* total = new CZelMySQLPHPFieldInfo(u"total", u"INT", u"", u"", 1);
+  total->SetSrcName(u"Total");
+  total->SetTableInfo(orders);
+  orders->Fields.emplace_back(total);
   // The outer view comes first in the list.
   auto* outer = AddQuery<CZelMySQLPHPQueryInfo>(database, u"big_orders", u"big_orders");
   auto* inner = AddQuery<CZelMySQLPHPQueryInfo>(database, u"amounts", u"amounts");

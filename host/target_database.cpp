@@ -1,0 +1,387 @@
+#include "host/target_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "mysqltypes/mysql_class_factory.h"
+#include "mysqltypes/mysql_field_info.h"
+#include "schema/mysql_foreign_key_field_info.h"
+#include "schema/mysql_foreign_key_info.h"
+#include "schema/mysql_index_field_info.h"
+#include "schema/mysql_index_info.h"
+#include "script/mysql_database_connection.h"
+
+namespace {
+
+constexpr size_t kMaxNameLength = 64;
+
+std::string Quoted(const ZelString& name) { return "\"" + zel::ToUtf8(name) + "\""; }
+
+// The column of `table` that SQLite means by `name`: the exact name, else the first that
+// differs only in ASCII letter case (as SQLite compares column names). -1 if none.
+int ColumnIndex(const ZelSourceTable& table, const std::string& name) {
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].name == name) return static_cast<int>(i);
+  }
+  auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (lower(table.columns[i].name) == lower(name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<int> PrimaryKeyColumns(const ZelSourceTable& table) {
+  std::vector<std::pair<int, int>> key;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    int position = table.columns[i].primary_key_position;
+    if (position > 0) key.emplace_back(position, static_cast<int>(i));
+  }
+  std::sort(key.begin(), key.end());
+  std::vector<int> columns;
+  for (const auto& entry : key) columns.push_back(entry.second);
+  return columns;
+}
+
+std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(CZelClassFactory& factory,
+                                                 const ZelSourceColumn& column,
+                                                 const ZelMappedColumn& mapped) {
+  std::unique_ptr<CZelMySQLPHPFieldInfo> field(
+      static_cast<CZelMySQLPHPFieldInfo*>(factory.CreateFieldInfo(kDBTypeMySQLPHP)));
+  const ZelString name = zel::FromUtf8(column.name);
+  field->SetName(name);
+  field->SetSrcName(name);
+  field->SetType(zel::FromUtf8(column.declared_type));
+  field->SetSrcTypeString(zel::FromUtf8(column.declared_type));
+  field->SetSQLType(zel::FromUtf8(mapped.type_word));
+  field->SetSQLLength(mapped.length);
+  field->SetSQLScale(mapped.scale);
+  field->SetSQLTypeModifiers(zel::FromUtf8(mapped.modifiers));
+  field->SetSQLTypeExtra(mapped.auto_increment ? u"AUTO_INCREMENT" : u"");
+  field->SetNULLable(mapped.nullable ? 1 : 0);
+  switch (mapped.default_value.kind) {
+    case ZelMappedDefault::Kind::kNone:
+    case ZelMappedDefault::Kind::kNull:
+      field->SetDefault(static_cast<const CZelVariant*>(nullptr), u"");
+      break;
+    case ZelMappedDefault::Kind::kNumber:
+    case ZelMappedDefault::Kind::kText:
+      field->SetDefault(zel::FromUtf8(mapped.default_value.text), u"");
+      break;
+    case ZelMappedDefault::Kind::kCurrentTimestamp:
+      field->SetDefault(ZelString(u"CURRENT_TIMESTAMP"), u"");
+      break;
+  }
+  // The descriptive members, which the project file keeps.
+  field->SetTypeMapped(zel::FromUtf8(mapped.type_word));
+  field->SetLengthMapped(mapped.length);
+  field->SetScaleMapped(mapped.scale);
+  field->SetDataType(field->GetDataType());
+  field->SetAutoIncrMapped(mapped.auto_increment ? 1 : 0);
+  field->SetUnsignedMapped(field->GetUnsigned());
+  field->UpdateTypeMappedString();
+  return field;
+}
+
+// An index info over `columns` (indexes into the table's columns) of `table`.
+std::unique_ptr<CZelMySQLPHPIndexInfo> MakeIndex(const CZelTableInfo& table,
+                                                 const ZelTablePlan& plan, const ZelString& name,
+                                                 bool primary, bool unique,
+                                                 const std::vector<int>& columns,
+                                                 const std::vector<bool>& descending) {
+  auto index = std::make_unique<CZelMySQLPHPIndexInfo>(name, primary ? 1 : 0, unique ? 1 : 0, 0,
+                                                       u"");
+  index->SetSrcName(name);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const size_t c = static_cast<size_t>(columns[i]);
+    const ZelMappedColumn& mapped = plan.columns[c];
+    bool desc = i < descending.size() && descending[i];
+    auto column = std::make_unique<CZelMySQLPHPIndexFieldInfo>(
+        table.Fields[c]->GetID(), desc ? 0 : 1, mapped.nullable ? 1 : 0, mapped.index_prefix);
+    column->SetFieldName(table.Fields[c]->GetName());
+    index->Columns.push_back(std::move(column));
+  }
+  return index;
+}
+
+// "<table>_ibfk_<n>", the table's name cut so that the whole fits 64 characters, and the
+// first n from `number` on that no other key of the database has (letter case ignored).
+ZelString ForeignKeyName(const ZelString& table, int number, std::set<ZelString>& taken) {
+  for (int n = number;; ++n) {
+    ZelString suffix = u"_ibfk_" + zel::FromUtf8(std::to_string(n));
+    ZelString base = table.substr(0, kMaxNameLength - suffix.size());
+    ZelString name = base + suffix;
+    if (taken.insert(zel::ToLower(name)).second) return name;
+  }
+}
+
+}  // namespace
+
+ZelTargetDatabase BuildTargetDatabase(const ZelConversionPlan& plan,
+                                      const ZelTargetOptions& options) {
+  CZelMySQLPHPClassFactory factory;
+  ZelTargetDatabase target;
+  target.database = std::make_unique<CZelMySQLPHPDatabaseInfo>();
+  CZelMySQLPHPDatabaseInfo& database = *target.database;
+  database.SetName(zel::FromUtf8(options.database));
+  database.SetSrcName(zel::FromUtf8(options.database));
+  database.SetGarbageSymbols(CZelMySQLPHPDatabaseConnection().GetSpecialSymbols());
+  database.SetGarbageReplace(u"_");
+  database.SetAutoStructureUpdate(1);
+
+  for (const ZelTablePlan& plan_table : plan.tables) {
+    std::unique_ptr<CZelMySQLPHPTableInfo> table(
+        static_cast<CZelMySQLPHPTableInfo*>(factory.CreateTableInfo(kDBTypeMySQLPHP)));
+    const ZelString name = zel::FromUtf8(plan_table.source.name);
+    table->SetName(name);
+    table->SetSrcName(name);
+    table->SetTableType(zel::FromUtf8(options.engine));
+    table->SetCharSet(zel::FromUtf8(options.charset));
+    for (size_t c = 0; c < plan_table.source.columns.size(); ++c) {
+      auto field = MakeField(factory, plan_table.source.columns[c], plan_table.columns[c]);
+      field->SetTableInfo(table.get());
+      table->Fields.push_back(std::move(field));
+    }
+    if (plan_table.primary_key) {
+      std::vector<int> key = PrimaryKeyColumns(plan_table.source);
+      auto index = MakeIndex(*table, plan_table, u"PRIMARY", true, true, key, {});
+      index->SetTableInfo(table.get());
+      table->Indexes.push_back(std::move(index));
+    }
+    for (const ZelIndexPlan& plan_index : plan_table.indexes) {
+      std::vector<int> columns;
+      for (const auto& column : plan_index.columns) {
+        columns.push_back(ColumnIndex(plan_table.source, column));
+      }
+      if (std::find(columns.begin(), columns.end(), -1) != columns.end()) continue;
+      auto index = MakeIndex(*table, plan_table, zel::FromUtf8(plan_index.name), false,
+                             plan_index.unique, columns, plan_index.descending);
+      index->SetTableInfo(table.get());
+      table->Indexes.push_back(std::move(index));
+    }
+    table->SetDatabaseInfo(&database);
+    target.tables.push_back(table.get());
+    database.Tables.push_back(std::move(table));
+  }
+
+  // Foreign keys, once every table info exists (a key may refer to a later table).
+  std::set<ZelString> taken_key_names;
+  for (size_t t = 0; t < plan.tables.size(); ++t) {
+    const ZelTablePlan& plan_table = plan.tables[t];
+    CZelMySQLPHPTableInfo& table = *target.tables[t];
+    for (const ZelForeignKeyPlan& plan_key : plan_table.foreign_keys) {
+      const ZelSourceForeignKey& source_key = plan_table.source.foreign_keys[plan_key.source_index];
+      const ZelTablePlan& parent_plan = plan.tables[plan_key.referenced_table];
+      CZelMySQLPHPTableInfo& parent = *target.tables[plan_key.referenced_table];
+      auto key = std::make_unique<CZelMySQLPHPForeignKeyInfo>();
+      ZelString name = ForeignKeyName(table.GetName(),
+                                      static_cast<int>(plan_key.source_index) + 1,
+                                      taken_key_names);
+      key->SetName(name);
+      key->SetSrcName(name);
+      key->SetRefTableName(parent.GetName());
+      key->SetRefTableID(parent.GetID());
+      key->SetActionUpdate(plan_key.on_update);
+      key->SetActionDelete(plan_key.on_delete);
+      for (size_t i = 0; i < source_key.columns.size(); ++i) {
+        int c = ColumnIndex(plan_table.source, source_key.columns[i]);
+        int p = i < source_key.referenced_columns.size()
+                    ? ColumnIndex(parent_plan.source, source_key.referenced_columns[i])
+                    : -1;
+        if (c < 0 || p < 0) continue;  // the plan keeps only keys whose columns exist
+        const CZelFieldInfo& field = *table.Fields[static_cast<size_t>(c)];
+        const CZelFieldInfo& referenced = *parent.Fields[static_cast<size_t>(p)];
+        auto pair = std::make_unique<CZelMySQLPHPForeignKeyFieldInfo>(field.GetID(),
+                                                                     referenced.GetID());
+        pair->SetFieldName(field.GetName());
+        pair->SetRefFieldName(referenced.GetName());
+        key->Columns.push_back(std::move(pair));
+      }
+      key->SetTableInfo(&table);
+      if (plan_key.deferred) target.deferred_keys.insert(key->GetID());
+      table.ForeignKeys.push_back(std::move(key));
+    }
+  }
+
+  CZelMySQLPHPClassFactory query_factory;
+  for (const ZelSourceView& view : plan.views) {
+    std::unique_ptr<CZelMySQLPHPQueryInfo> query(
+        static_cast<CZelMySQLPHPQueryInfo*>(query_factory.CreateQueryInfo(kDBTypeMySQLPHP)));
+    const ZelString name = zel::FromUtf8(view.name);
+    query->SetName(name);
+    query->SetSrcName(name);
+    query->SetSQL(zel::FromUtf8(view.sql));
+    query->SetDatabaseInfo(&database);
+    target.views.push_back(query.get());
+    database.Queries.push_back(std::move(query));
+  }
+  return target;
+}
+
+std::string TableWhat(const CZelTableInfo& table) { return "The table " + Quoted(table.GetName()); }
+
+std::string FieldWhat(const CZelTableInfo& table, const CZelFieldInfo& field) {
+  return "The column " + Quoted(field.GetName()) + " of the table " + Quoted(table.GetName());
+}
+
+std::string IndexWhat(const CZelTableInfo& table, const CZelIndexInfo& index) {
+  if (index.GetPrimaryKey()) return "The primary key of the table " + Quoted(table.GetName());
+  return "The index " + Quoted(index.GetName()) + " of the table " + Quoted(table.GetName());
+}
+
+std::string ForeignKeyWhat(const CZelTableInfo& table, const CZelForeignKeyInfo& key) {
+  return "The foreign key " + Quoted(key.GetName()) + " of the table " + Quoted(table.GetName());
+}
+
+std::string ViewWhat(const CZelQueryInfo& query) { return "The view " + Quoted(query.GetName()); }
+
+std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
+                                           std::vector<std::string>& warnings) {
+  CZelDatabaseInfo& database = *target.database;
+  const ZelString symbols = database.GetGarbageSymbols();
+  const ZelString replacement = database.GetGarbageReplace();
+  const std::string shown = zel::ToUtf8(symbols);
+  std::vector<std::string> errors;
+
+  // Gives `object` a fit name; `what` names it before the change.
+  auto fit = [&](CZelObjectInfo& object, const std::string& what) {
+    const ZelString name = object.GetName();
+    ZelString fitted;
+    for (char16_t c : name) {
+      if (symbols.find(c) != ZelString::npos) {
+        fitted += replacement;
+      } else {
+        fitted += c;
+      }
+    }
+    if (fitted == name) return;
+    object.SetName(fitted);
+    warnings.push_back(what + " is written as " + Quoted(object.GetName()) +
+                       ": names in these scripts cannot hold any of the characters " + shown +
+                       ".");
+  };
+  // Reports two objects that get one name for MySQL (letter case ignored); `what` names the
+  // object by its source names.
+  auto unique = [&errors](std::map<ZelString, std::string>& seen, const ZelString& name,
+                          const std::string& what) {
+    auto [it, fresh] = seen.emplace(zel::ToLower(name), what);
+    if (fresh) return;
+    std::string second = what;
+    second[0] = static_cast<char>(std::tolower(second[0]));
+    errors.push_back(it->second + " and " + second + " are both written as " + Quoted(name) +
+                     ".");
+  };
+  auto source_what = [](const char* kind, const CZelObjectInfo& object,
+                        const CZelTableInfo* table) {
+    std::string what = std::string("The ") + kind + " " + Quoted(object.GetSrcName());
+    if (table) what += " of the table " + Quoted(table->GetSrcName());
+    return what;
+  };
+
+  std::map<ZelString, std::string> relations, keys;
+  for (auto& table : database.Tables) {
+    if (!table->GetSelected()) continue;
+    fit(*table, TableWhat(*table));
+    unique(relations, table->GetName(), source_what("table", *table, nullptr));
+    std::map<ZelString, std::string> columns, indexes;
+    for (auto& field : table->Fields) {
+      if (!field->GetSelected()) continue;
+      fit(*field, FieldWhat(*table, *field));
+      unique(columns, field->GetName(), source_what("column", *field, table.get()));
+    }
+    for (auto& index : table->Indexes) {
+      if (!index->GetSelected()) continue;
+      fit(*index, IndexWhat(*table, *index));
+      if (!index->GetPrimaryKey()) {
+        unique(indexes, index->GetName(), source_what("index", *index, table.get()));
+      }
+    }
+    for (auto& key : table->ForeignKeys) {
+      if (!key->GetSelected()) continue;
+      fit(*key, ForeignKeyWhat(*table, *key));
+      unique(keys, key->GetName(), source_what("foreign key", *key, table.get()));
+    }
+  }
+  for (auto& query : database.Queries) {
+    if (!query->GetSelected()) continue;
+    fit(*query, ViewWhat(*query));
+    unique(relations, query->GetName(), source_what("view", *query, nullptr));
+  }
+  // A referenced table's new name goes into the keys that refer to it.
+  for (auto& table : database.Tables) {
+    for (auto& key : table->ForeignKeys) {
+      if (CZelTableInfo* parent = database.FindTableInfoByID(key->GetRefTableID())) {
+        key->SetRefTableName(parent->GetName());
+      }
+    }
+  }
+  return errors;
+}
+
+std::string DescribeVerdict(ZelTypeErrors verdict, const std::string& what) {
+  switch (verdict) {
+    case teSourceMissing:
+      return what + " is missing in the source.";
+    case teInvalidSymbols:
+      return what + " has a name holding a character that names in these scripts cannot hold.";
+    case teIndexFieldNotSelected:
+      return what + " holds a column that is left out; leave the index out too.";
+    case teForeignFieldNotSelected:
+      return what + " joins a column that is left out; leave the foreign key out too.";
+    case teForeignKeyCycle:
+      return what + " closes a cycle of references.";
+    case teNameTooLong:
+      return what + " has a name longer than 64 characters.";
+    case teSelfReference:
+      return what + " refers to its own table.";
+    case teSubPartMismatch:
+      return what + " refers to a column that an index covers only in part.";
+    case teNoReferencedIndex:
+      return what + " refers to columns that no key or index of the referenced table holds.";
+    case teAutoIncrementNotKey:
+      return what + " is AUTO_INCREMENT, but no index holds it.";
+    case teNotNullWithoutDefault:
+      return what + " is left out, but it is NOT NULL without a default: MySQL will refuse "
+                    "the table's rows.";
+    default:
+      return what + (IsZelWarning(verdict) ? " has a warning" : " is judged wrong") +
+             " by the library (verdict " + std::to_string(static_cast<int>(verdict)) + ").";
+  }
+}
+
+std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
+                                     std::vector<std::string>& warnings) {
+  std::vector<std::string> errors;
+  auto judge = [&](ZelTypeErrors verdict, const std::string& what, bool errors_count) {
+    if (verdict == teCorrect) return;
+    if (IsZelWarning(verdict)) {
+      warnings.push_back(DescribeVerdict(verdict, what));
+    } else if (errors_count) {
+      errors.push_back(DescribeVerdict(verdict, what));
+    }
+  };
+  judge(target.database->GetCorrect(), "The database " + Quoted(target.database->GetName()),
+        true);
+  for (const auto& table : target.database->Tables) {
+    if (!table->GetSelected()) continue;
+    judge(table->GetCorrect(), TableWhat(*table), true);
+    // A column that is left out is judged too: its verdict may warn about the table's rows.
+    for (const auto& field : table->Fields) {
+      judge(field->GetCorrect(), FieldWhat(*table, *field), field->GetSelected() != 0);
+    }
+    for (const auto& index : table->Indexes) {
+      if (index->GetSelected()) judge(index->GetCorrect(), IndexWhat(*table, *index), true);
+    }
+    for (const auto& key : table->ForeignKeys) {
+      if (!key->GetSelected()) continue;
+      ZelTypeErrors verdict = key->GetCorrect();
+      // The host adds such keys after every table and its rows.
+      if (verdict == teSelfReference || verdict == teForeignKeyCycle) continue;
+      judge(verdict, ForeignKeyWhat(*table, *key), true);
+    }
+  }
+  return errors;
+}
