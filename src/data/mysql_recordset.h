@@ -35,21 +35,21 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   // 0: a script target reads no rows.
   int GetNextRecordset(CZelTable* table, const CZelFilterInfo* filter, int option) override;
   int32_t GetRecordCount() const override;
-  // Throw code 1.
+  // Sorting, deleting, editing and moving throw code 1: the recordset is write-only.
   int SetSort(const ZelString& field_name, int descending) override;
   int DeleteRecord() override;
+  // The fields of the table at Create.
+  int GetFieldCount() const override;
   int Edit() override;
   int MoveFirst() override;
   int MoveNext() override;
   int MoveOffset(int32_t offset) override;
-  int MovePrev() override;
-  int SetSort(int field_number, int descending) override;
-  // The fields of the table at Create.
-  int GetFieldCount() const override;
   // 1: there is never a row to read.
   int GetEOF() const override;
+  int MovePrev() override;
   // 1 unless idle.
   int IsEditMode() const override;
+  int SetSort(int field_number, int descending) override;
   // Adding one row: every value of the current row becomes a copy of its field's default.
   // Returns 1.
   int AddNew() override;
