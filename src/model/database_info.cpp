@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/serialized_list.h"
+
 namespace {
 
 template <typename T>
@@ -100,21 +102,13 @@ void CZelDatabaseInfo::Serialize(CZelSerializer& serializer) const {
   serializer.CloseSection();
 
   serializer.OpenSection(u"Queries", 1);
-  int number = 1;
-  for (const auto& query : Queries) {
-    serializer.OpenSection(zel::Format(u"Query%d", {number++}), 1);
-    query->SerializeQuery(serializer, 0);
-    serializer.CloseSection();
-  }
+  zel::SaveSectionList(serializer, Queries, u"Query%d", [&serializer](const CZelQueryInfo& query) {
+    query.SerializeQuery(serializer, 0);
+  });
   serializer.CloseSection();
 
   serializer.OpenSection(u"Tables", 1);
-  number = 1;
-  for (const auto& table : Tables) {
-    serializer.OpenSection(zel::Format(u"Table%d", {number++}), 1);
-    table->Serialize(serializer);
-    serializer.CloseSection();
-  }
+  zel::SaveSectionList(serializer, Tables, u"Table%d");
   serializer.CloseSection();
 }
 
@@ -152,26 +146,12 @@ void CZelDatabaseInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory&
   const DBTypes kind = GetDBType();
   serializer.OpenSection(u"Queries", 1);
   Queries.clear();
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<CZelQueryInfo> query(factory.CreateQueryInfo(kind));
-    if (query == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    query->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    Queries.push_back(std::move(query));
-  }
+  zel::LoadSectionList(serializer, factory, Queries, [&] { return factory.CreateQueryInfo(kind); });
   serializer.CloseSection();
 
   serializer.OpenSection(u"Tables", 0);
   Tables.clear();
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<CZelTableInfo> table(factory.CreateTableInfo(kind));
-    if (table == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    table->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    Tables.push_back(std::move(table));
-  }
+  zel::LoadSectionList(serializer, factory, Tables, [&] { return factory.CreateTableInfo(kind); });
   serializer.CloseSection();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/database_info.h"
+#include "model/serialized_list.h"
 
 namespace {
 
@@ -30,33 +31,6 @@ template <typename T>
 bool AnySelected(const std::vector<std::unique_ptr<T>>& list) {
   return std::any_of(list.begin(), list.end(),
                      [](const std::unique_ptr<T>& item) { return item->GetSelected() != 0; });
-}
-
-// Loads one list of children from the sub-sections of the open section.
-template <typename T, typename Make>
-void LoadChildren(CZelSerializer& serializer, CZelClassFactory& factory,
-                  std::vector<std::unique_ptr<T>>& list, Make make) {
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<T> child(make());
-    if (child == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    child->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    list.push_back(std::move(child));
-  }
-}
-
-template <typename T>
-void SaveChildren(CZelSerializer& serializer, const std::vector<std::unique_ptr<T>>& list,
-                  const char16_t* section, const char16_t* element) {
-  serializer.OpenSection(section, 1);
-  int number = 1;
-  for (const auto& child : list) {
-    serializer.OpenSection(zel::Format(element, {number++}), 1);
-    child->Serialize(serializer);
-    serializer.CloseSection();
-  }
-  serializer.CloseSection();
 }
 
 }  // namespace
@@ -125,9 +99,15 @@ void CZelTableInfo::Serialize(CZelSerializer& serializer) const {
   serializer.WriteInt(u"SyncDrop", sync_drop_);
   serializer.CloseSection();
 
-  SaveChildren(serializer, Fields, u"Fields", u"Field%d");
-  SaveChildren(serializer, Indexes, u"Indexes", u"Index%d");
-  SaveChildren(serializer, ForeignKeys, u"ForeignKeys", u"ForeignKey%d");
+  serializer.OpenSection(u"Fields", 1);
+  zel::SaveSectionList(serializer, Fields, u"Field%d");
+  serializer.CloseSection();
+  serializer.OpenSection(u"Indexes", 1);
+  zel::SaveSectionList(serializer, Indexes, u"Index%d");
+  serializer.CloseSection();
+  serializer.OpenSection(u"ForeignKeys", 1);
+  zel::SaveSectionList(serializer, ForeignKeys, u"ForeignKey%d");
+  serializer.CloseSection();
 
   if (filter_info_ == nullptr) {
     if (serializer.SectionExists(u"Filter") != 0) serializer.RemoveSection(u"Filter");
@@ -159,15 +139,15 @@ void CZelTableInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory& fa
 
   const DBTypes kind = GetDBType();
   serializer.OpenSection(u"Fields", 0);
-  LoadChildren(serializer, factory, Fields, [&] { return factory.CreateFieldInfo(kind); });
+  zel::LoadSectionList(serializer, factory, Fields, [&] { return factory.CreateFieldInfo(kind); });
   serializer.CloseSection();
   serializer.OpenSection(u"Indexes", 0);
-  LoadChildren(serializer, factory, Indexes, [&] { return factory.CreateIndexInfo(kind); });
+  zel::LoadSectionList(serializer, factory, Indexes, [&] { return factory.CreateIndexInfo(kind); });
   serializer.CloseSection();
   if (serializer.SectionExists(u"ForeignKeys") != 0) {
     serializer.OpenSection(u"ForeignKeys", 0);
-    LoadChildren(serializer, factory, ForeignKeys,
-                 [&] { return factory.CreateForeignKeyInfo(kind); });
+    zel::LoadSectionList(serializer, factory, ForeignKeys,
+                         [&] { return factory.CreateForeignKeyInfo(kind); });
     serializer.CloseSection();
   }
 
