@@ -3,19 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/info_lookup.h"
 #include "model/serialized_list.h"
-
-namespace {
-
-template <typename T>
-T* FindBy(const std::vector<std::unique_ptr<T>>& list, const ZelString& text,
-          ZelString (CZelObjectInfo::*reader)() const) {
-  for (const auto& item : list)
-    if (zel::EqualsNoCase(((*item).*reader)(), text)) return item.get();
-  return nullptr;
-}
-
-}  // namespace
 
 CZelDatabaseInfo::CZelDatabaseInfo() = default;
 
@@ -301,19 +290,19 @@ int32_t CZelDatabaseInfo::GetCleanHistoryAfterUse() const { return clean_history
 void CZelDatabaseInfo::SetCleanHistoryAfterUse(int32_t clean) { clean_history_after_use_ = clean; }
 
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByID(const ZelString& id) const {
-  return FindBy(Tables, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Tables, id, &CZelObjectInfo::GetID);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByName(const ZelString& name) const {
-  return FindBy(Tables, name, &CZelObjectInfo::GetName);
+  return zel::FindInfoBy(Tables, name, &CZelObjectInfo::GetName);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Tables, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Tables, src_name, &CZelObjectInfo::GetSrcName);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoByID(const ZelString& id) const {
-  return FindBy(Queries, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Queries, id, &CZelObjectInfo::GetID);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Queries, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Queries, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 void CZelDatabaseInfo::SetTablesDone(int done) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/database_info.h"
+#include "model/info_lookup.h"
 #include "model/serialized_list.h"
 
 namespace {
@@ -18,14 +19,6 @@ class GuardRaise {
  private:
   int32_t& guard_;
 };
-
-template <typename T>
-T* FindBy(const std::vector<std::unique_ptr<T>>& list, const ZelString& text,
-          ZelString (CZelObjectInfo::*reader)() const) {
-  for (const auto& item : list)
-    if (zel::EqualsNoCase(((*item).*reader)(), text)) return item.get();
-  return nullptr;
-}
 
 template <typename T>
 bool AnySelected(const std::vector<std::unique_ptr<T>>& list) {
@@ -170,15 +163,15 @@ bool CZelTableInfo::operator!=(const CZelObjectInfo& other) const {
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoByID(const ZelString& id) const {
-  return FindBy(Fields, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Fields, id, &CZelObjectInfo::GetID);
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoByName(const ZelString& name) const {
-  return FindBy(Fields, name, &CZelObjectInfo::GetName);
+  return zel::FindInfoBy(Fields, name, &CZelObjectInfo::GetName);
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Fields, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Fields, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 ZelTypeErrors CZelTableInfo::CheckCorrect(int all_fields) const {
@@ -416,11 +409,11 @@ void CZelTableInfo::UpdateLinks() {
 }
 
 CZelIndexInfo* CZelTableInfo::FindIndexInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Indexes, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Indexes, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 CZelForeignKeyInfo* CZelTableInfo::FindForeignKeyInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(ForeignKeys, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(ForeignKeys, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 int CZelTableInfo::GetDone() const {
