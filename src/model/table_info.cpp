@@ -26,6 +26,32 @@ bool AnySelected(const std::vector<std::unique_ptr<T>>& list) {
                      [](const std::unique_ptr<T>& item) { return item->GetSelected() != 0; });
 }
 
+// Appends to `to` a Clone(0) of each child of `from` in order (with nonzero `only_selected`
+// only the selected ones), linked to `owner`.
+template <typename T>
+void CloneChildren(const std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to,
+                   int only_selected, CZelTableInfo* owner) {
+  for (const auto& child : from) {
+    if (only_selected != 0 && child->GetSelected() == 0) continue;
+    std::unique_ptr<T> copy(child->Clone(0));
+    copy->SetTableInfo(owner);
+    to.push_back(std::move(copy));
+  }
+}
+
+// Each child takes over the choices of the earlier child that `find` gives for its source
+// name (CopyFrom); a child without one gets `missing_selection` as its selection.
+template <typename T, typename Find>
+void TakeOverChildren(std::vector<std::unique_ptr<T>>& children, Find find, int missing_selection) {
+  for (auto& child : children) {
+    if (const auto* found = find(child->GetSrcName())) {
+      child->CopyFrom(*found);
+    } else {
+      child->SetSelected(missing_selection);
+    }
+  }
+}
+
 }  // namespace
 
 CZelTableInfo::CZelTableInfo() = default;
@@ -43,24 +69,9 @@ CZelTableInfo::CZelTableInfo(const CZelTableInfo& other, int only_selected)
       sync_insert_(other.sync_insert_),
       sync_update_(other.sync_update_),
       sync_drop_(other.sync_drop_) {
-  for (const auto& field : other.Fields) {
-    if (only_selected != 0 && field->GetSelected() == 0) continue;
-    std::unique_ptr<CZelFieldInfo> copy(field->Clone(0));
-    copy->SetTableInfo(this);
-    Fields.push_back(std::move(copy));
-  }
-  for (const auto& index : other.Indexes) {
-    if (only_selected != 0 && index->GetSelected() == 0) continue;
-    std::unique_ptr<CZelIndexInfo> copy(index->Clone(0));
-    copy->SetTableInfo(this);
-    Indexes.push_back(std::move(copy));
-  }
-  for (const auto& key : other.ForeignKeys) {
-    if (only_selected != 0 && key->GetSelected() == 0) continue;
-    std::unique_ptr<CZelForeignKeyInfo> copy(key->Clone(0));
-    copy->SetTableInfo(this);
-    ForeignKeys.push_back(std::move(copy));
-  }
+  CloneChildren(other.Fields, Fields, only_selected, this);
+  CloneChildren(other.Indexes, Indexes, only_selected, this);
+  CloneChildren(other.ForeignKeys, ForeignKeys, only_selected, this);
   SetFilterInfo(other.filter_info_.get());
 }
 
@@ -349,27 +360,16 @@ void CZelTableInfo::Configure(const CZelTableInfo& source, DBTypes kind) {
     GuardRaise raise(guard_);
     const int auto_update =
         database_info_ != nullptr ? database_info_->GetAutoStructureUpdate() : 0;
-    for (auto& field : Fields) {
-      if (const CZelFieldInfo* found = source.GetFieldInfoBySrcName(field->GetSrcName())) {
-        field->CopyFrom(*found);
-      } else {
-        field->SetSelected(auto_update);
-      }
-    }
-    for (auto& index : Indexes) {
-      if (const CZelIndexInfo* found = source.FindIndexInfoBySrcName(index->GetSrcName())) {
-        index->CopyFrom(*found);
-      } else {
-        index->SetSelected(auto_update);
-      }
-    }
-    for (auto& key : ForeignKeys) {
-      if (const CZelForeignKeyInfo* found = source.FindForeignKeyInfoBySrcName(key->GetSrcName())) {
-        key->CopyFrom(*found);
-      } else {
-        key->SetSelected(auto_update);
-      }
-    }
+    TakeOverChildren(
+        Fields, [&](const ZelString& name) { return source.GetFieldInfoBySrcName(name); },
+        auto_update);
+    TakeOverChildren(
+        Indexes, [&](const ZelString& name) { return source.FindIndexInfoBySrcName(name); },
+        auto_update);
+    TakeOverChildren(
+        ForeignKeys,
+        [&](const ZelString& name) { return source.FindForeignKeyInfoBySrcName(name); },
+        auto_update);
   }
 
   const CZelFilterInfo* filter = source.GetFilterInfo();
