@@ -7,6 +7,7 @@
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"
 #include "schema/column_definition.h"
+#include "schema/driver_info_cast.h"
 #include "schema/mysql_field.h"
 #include "schema/mysql_foreign_key.h"
 #include "schema/mysql_foreign_key_info.h"
@@ -150,20 +151,16 @@ int CZelMySQLPHPTable::SetTableName(const ZelString& name) {
 }
 
 int CZelMySQLPHPTable::AddFieldEx(const CZelFieldInfo* field_info, int reload) {
-  if (field_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* field = dynamic_cast<const CZelMySQLPHPFieldInfo*>(field_info);
-  if (field_info->GetDBType() != kDBTypeMySQLPHP || field == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPFieldInfo& field = zel::AsDriverInfo<CZelMySQLPHPFieldInfo>(field_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
   connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" ADD COLUMN " +
-                            zel::QuoteIdentifier(field->GetName(), connection.IsVer_3_23_6()) +
-                            u" " + field->BuildTypeString() + u" " + zel::ColumnNullWord(*field) +
-                            u" " + zel::ColumnDefaultPart(*field) + u" " +
-                            field->GetSQLTypeExtra() + u";",
+                            zel::QuoteIdentifier(field.GetName(), connection.IsVer_3_23_6()) +
+                            u" " + field.BuildTypeString() + u" " + zel::ColumnNullWord(field) +
+                            u" " + zel::ColumnDefaultPart(field) + u" " +
+                            field.GetSQLTypeExtra() + u";",
                         u"", 0);
-  auto copy = std::make_unique<CZelMySQLPHPFieldInfo>(*field);
+  auto copy = std::make_unique<CZelMySQLPHPFieldInfo>(field);
   copy->SetTableInfo(&table);
   table.Fields.push_back(std::move(copy));
   Reload(reload);
@@ -171,14 +168,10 @@ int CZelMySQLPHPTable::AddFieldEx(const CZelFieldInfo* field_info, int reload) {
 }
 
 int CZelMySQLPHPTable::AddIndexEx(const CZelIndexInfo* index_info, int reload) {
-  if (index_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* index = dynamic_cast<const CZelMySQLPHPIndexInfo*>(index_info);
-  if (index_info->GetDBType() != kDBTypeMySQLPHP || index == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPIndexInfo& index = zel::AsDriverInfo<CZelMySQLPHPIndexInfo>(index_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  auto copy = std::make_unique<CZelMySQLPHPIndexInfo>(*index);
+  auto copy = std::make_unique<CZelMySQLPHPIndexInfo>(index);
   copy->SetTableInfo(&table);
   connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" ADD " + copy->BuildQuery() + u";",
                         u"", 0);
@@ -188,14 +181,11 @@ int CZelMySQLPHPTable::AddIndexEx(const CZelIndexInfo* index_info, int reload) {
 }
 
 int CZelMySQLPHPTable::AddForeignKeyEx(const CZelForeignKeyInfo* foreign_key_info, int reload) {
-  if (foreign_key_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* key = dynamic_cast<const CZelMySQLPHPForeignKeyInfo*>(foreign_key_info);
-  if (foreign_key_info->GetDBType() != kDBTypeMySQLPHP || key == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPForeignKeyInfo& key =
+      zel::AsDriverInfo<CZelMySQLPHPForeignKeyInfo>(foreign_key_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  auto copy = std::make_unique<CZelMySQLPHPForeignKeyInfo>(*key);
+  auto copy = std::make_unique<CZelMySQLPHPForeignKeyInfo>(key);
   copy->SetTableInfo(&table);
   connection.WriteQuery(u"ALTER TABLE " + zel::BackquoteIdentifier(GetTableName()) + u" ADD " +
                             copy->MySQLBuildQuery(),
