@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,16 +24,6 @@
 #include "script/script_test_util.h"
 
 namespace zel::test {
-
-// The driver error number that `action` throws; 0 when it throws nothing.
-inline int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CZelMySQLPHPException& e) {
-    return e.GetErrNumber();
-  }
-  return 0;
-}
 
 // A MySQL column from its description; without `default_text` the default is NULL.
 inline std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(
