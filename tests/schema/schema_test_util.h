@@ -25,6 +25,14 @@
 
 namespace zel::test {
 
+// An info of this driver's class T that reports another database kind (3), for the checks
+// that refuse foreign infos.
+template <typename T>
+class OtherKind : public T {
+ public:
+  DBTypes GetDBType() const override { return 3; }
+};
+
 // A MySQL column from its description; without `default_text` the default is NULL.
 inline std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(
     const ZelString& name, const ZelString& type, int nullable, const ZelString& extra = u"",
