@@ -195,6 +195,20 @@ int CZelMySQLPHPTable::AddForeignKeyEx(const CZelForeignKeyInfo* foreign_key_inf
   return 1;
 }
 
+template <typename T>
+int CZelMySQLPHPTable::RemoveEntry(std::vector<std::unique_ptr<T>>& list, const ZelString& name,
+                                   const char16_t* what, int not_found, int reload) {
+  CZelMySQLPHPDatabaseConnection& connection = Connection();
+  const int position = FindByName(list, name);
+  if (position < 0) throw CZelMySQLPHPException(not_found);
+  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP " + what + u" " +
+                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
+                        u"", 0);
+  list.erase(list.begin() + position);
+  Reload(reload);
+  return 1;
+}
+
 int CZelMySQLPHPTable::RemoveField(int position, int reload) {
   const ZelString name = GetFieldName(position);
   if (name.empty()) throw CZelMySQLPHPException(kErrDeleteFieldNotFound);
@@ -202,16 +216,7 @@ int CZelMySQLPHPTable::RemoveField(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveField(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.Fields, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteFieldNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP COLUMN " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.Fields.erase(table.Fields.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().Fields, name, u"COLUMN", kErrDeleteFieldNotFound, reload);
 }
 
 int CZelMySQLPHPTable::RemoveIndex(int position, int reload) {
@@ -221,16 +226,7 @@ int CZelMySQLPHPTable::RemoveIndex(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveIndex(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.Indexes, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteIndexNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP INDEX " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.Indexes.erase(table.Indexes.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().Indexes, name, u"INDEX", kErrDeleteIndexNotFound, reload);
 }
 
 int CZelMySQLPHPTable::RemoveForeignKey(int position, int reload) {
@@ -240,16 +236,8 @@ int CZelMySQLPHPTable::RemoveForeignKey(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveForeignKey(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.ForeignKeys, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteForeignKeyNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP FOREIGN KEY " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.ForeignKeys.erase(table.ForeignKeys.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().ForeignKeys, name, u"FOREIGN KEY", kErrDeleteForeignKeyNotFound,
+                     reload);
 }
 
 int CZelMySQLPHPTable::RenameField(int position, const ZelString& new_name, int reload) {
