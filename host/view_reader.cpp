@@ -131,7 +131,7 @@ class SourceCatalog {
     return entry;
   }
 
-  // The columns that a view read before gives, from the items this reader made for it.
+  // The columns that a view read before gives, from its select items.
   std::vector<SourceColumn> OutputColumns(const CZelQueryInfo& query) {
     if (auto done = output_columns_.find(&query); done != output_columns_.end())
       return done->second;
@@ -140,7 +140,7 @@ class SourceCatalog {
     std::vector<SourceColumn> columns;
     std::optional<std::vector<Entry>> scope;
     for (const auto& item : query.SelectItems) {
-      if (const auto* column = dynamic_cast<const CZelViewColumnItem*>(item.get())) {
+      if (const auto* column = dynamic_cast<const SelectItemField*>(item.get())) {
         if (column->GetSrcField() == u"*") {
           if (!scope) scope = ScopeOf(query);
           for (const Entry& entry : *scope) {
@@ -176,7 +176,7 @@ class SourceCatalog {
   }
 
  private:
-  SourceColumn ColumnOf(const CZelViewColumnItem& column) {
+  SourceColumn ColumnOf(const SelectItemField& column) {
     if (const CZelSourceInfo* info = Find(column.GetSrcTable())) {
       for (const SourceColumn& source_column : Columns(*info)) {
         if (zel::EqualsNoCase(source_column.src, column.GetSrcField())) return source_column;
@@ -194,7 +194,7 @@ class SourceCatalog {
   }
 
   void CollectEntries(const SelectItem& item, std::vector<Entry>& entries) {
-    if (const auto* table = dynamic_cast<const CZelViewColumnItem*>(&item)) {
+    if (const auto* table = dynamic_cast<const SelectItemField*>(&item)) {
       if (table->GetSrcField().empty()) {
         entries.push_back(MakeEntry(table->GetSrcTable(), table->GetSrcTable(), u""));
       }
@@ -203,7 +203,7 @@ class SourceCatalog {
     const auto* expression = dynamic_cast<const CZelViewExpressionItem*>(&item);
     if (expression == nullptr) return;
     if (expression->GetForm() == Form::kAlias && expression->Children.size() == 1) {
-      const auto* table = dynamic_cast<const CZelViewColumnItem*>(expression->Children[0].get());
+      const auto* table = dynamic_cast<const SelectItemField*>(expression->Children[0].get());
       if (table != nullptr && table->GetSrcField().empty()) {
         entries.push_back(
             MakeEntry(table->GetSrcTable(), table->GetSrcTable(), expression->GetWord()));
@@ -219,7 +219,7 @@ class SourceCatalog {
         dynamic_cast<const CZelViewExpressionItem*>(expression->Children[2].get());
     if (constraint == nullptr || constraint->GetForm() != Form::kUsing) return;
     for (const auto& child : constraint->Children) {
-      if (const auto* column = dynamic_cast<const CZelViewColumnItem*>(child.get())) {
+      if (const auto* column = dynamic_cast<const SelectItemField*>(child.get())) {
         entries[right].coalesced.push_back(column->GetSrcField());
       }
     }
@@ -862,10 +862,13 @@ class ViewBuilder {
           }
           ItemPtr item = BuildExpr(expr, Clause::kSelect, entries_.size());
           // The name SQLite gives the column: its alias, else the expression as written. It
-          // is kept as the alias, unless it is longer than MySQL allows (MySQL then makes up
-          // a name).
+          // is kept as the alias, unless it is longer than MySQL allows or spans lines (MySQL
+          // then makes up a name).
           result.name = column.alias.empty() ? Span(expr) : Wide(column.alias);
-          if (!column.alias.empty() || result.name.size() <= kMaxColumnNameLength) {
+          bool fits = result.name.size() <= kMaxColumnNameLength &&
+                      std::none_of(result.name.begin(), result.name.end(),
+                                   [](char16_t c) { return c < u' '; });
+          if (!column.alias.empty() || fits) {
             item = Alias(std::move(item), result.name, Span(expr));
           }
           select_items_.push_back(std::move(item));

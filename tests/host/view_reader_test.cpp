@@ -126,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{
             "ExpressionNamedAsInSQLite", "SELECT total * 2, count(*) FROM orders",
             "SELECT `orders`.`amount` * 2 AS `total * 2`,COUNT(*) AS `count(*)` FROM `orders`"},
+        ViewCase{"LongOrMultiLineExpressionsLeftToMySQL",
+                 "SELECT id +\n 1, 'a text literal long enough to make the column name too long' "
+                 "|| name "
+                 "FROM customers",
+                 "SELECT `clients`.`id` + 1,CONCAT('a text literal long enough to make the column "
+                 "name too "
+                 "long',`clients`.`full_name`) FROM `clients`"},
         ViewCase{"QuotedNames", "SELECT \"x y\" FROM odd", "SELECT `od``d`.`x``y` FROM `od``d`"},
         ViewCase{"WithoutFrom", "SELECT 1 AS one, 'a' AS a", "SELECT 1 AS `one`,'a' AS `a`"},
         ViewCase{"CreateViewText",
@@ -135,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"ColumnListOfTheView",
                  "CREATE TEMP VIEW v(a, b) AS SELECT id, name FROM customers",
                  "SELECT `clients`.`id` AS `a`,`clients`.`full_name` AS `b` FROM `clients`"},
+        ViewCase{
+            "ColumnListOverStar", "CREATE VIEW v(a, b, c) AS SELECT * FROM customers",
+            "SELECT `clients`.`id` AS `a`,`clients`.`full_name` AS `b`,`clients`.`town` AS `c` "
+            "FROM `clients`"},
         ViewCase{"DuplicateNamesGetSQLiteNames",
                  "SELECT * FROM customers c JOIN orders o ON o.customer_id = c.id",
                  "SELECT `c`.`id`,`c`.`full_name`,`c`.`town`,`o`.`id` AS `id:1`,`o`.`client_id`,"
@@ -266,6 +277,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "ON o.customer_id = c.id",
                  "SELECT `c`.`full_name`,`o`.`amount` FROM `clients` AS `c` LEFT OUTER JOIN "
                  "`orders` AS `o` ON `o`.`client_id` = `c`.`id`"},
+        ViewCase{
+            "SelfJoin",
+            "SELECT a.name, b.name AS other FROM customers a JOIN customers b ON b.city = a.city "
+            "AND b.id <> a.id",
+            "SELECT `a`.`full_name`,`b`.`full_name` AS `other` FROM `clients` AS `a` JOIN "
+            "`clients` AS `b` ON `b`.`town` = `a`.`town` AND `b`.`id` <> `a`.`id`"},
         ViewCase{
             "LeftJoinWithoutCondition", "SELECT c.name FROM customers c LEFT JOIN profiles p",
             "SELECT `c`.`full_name` FROM `clients` AS `c` LEFT JOIN `profiles` AS `p` ON TRUE"},
