@@ -185,6 +185,12 @@ CREATE VIEW child_counts AS
   GROUP BY parent_code;
 CREATE VIEW top_children AS
   SELECT id, n FROM child ORDER BY n DESC, id LIMIT 3;
+CREATE VIEW child_texts AS
+  SELECT id, note || '''s \\ ' || n AS label,
+         CASE WHEN n > 5 THEN 'big' WHEN n < 0 THEN 'negative' ELSE 'small' END AS size,
+         n BETWEEN 0 AND 7 AS in_range, note IS NULL AS no_note, note LIKE 'f%' AS starts_f,
+         n IN (3, 7) AS three_or_seven, CAST(n AS REAL) / 2 AS half
+  FROM child ORDER BY id LIMIT 4 OFFSET 1;
 CREATE VIEW pair_labels AS
   SELECT p.a, p.b, o.y, p.label FROM pair p LEFT JOIN "odd name's table" o ON o.x = p.a AND o.y = p.b;
 )sql");

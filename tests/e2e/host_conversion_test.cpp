@@ -213,8 +213,7 @@ TEST_P(HostConversionTest, TablesRowsAndKeysEqualTheSource) {
       << conversion.warnings;
 }
 
-// Disabled until the host writes views: it reports every view as "not converted yet".
-TEST_P(HostConversionTest, DISABLED_ViewsReturnTheSameRows) {
+TEST_P(HostConversionTest, ViewsReturnTheSameRows) {
   Conversion conversion;
   ASSERT_NO_FATAL_FAILURE(Convert(GetParam(), conversion));
   std::vector<std::string> names_from;
@@ -226,6 +225,7 @@ TEST_P(HostConversionTest, DISABLED_ViewsReturnTheSameRows) {
   // The same rows, in the same order where the view orders. The engines compute differently
   // (SQLite adds decimals as doubles), so computed numbers may differ in their last digits.
   for (const DumpTable& view : conversion.from.views) {
+    EXPECT_FALSE(view.rows.empty()) << view.name;  // the views of the tests all yield rows
     for (const DumpTable& target : conversion.to.views) {
       if (target.name != view.name) continue;
       EXPECT_EQ(target.columns, view.columns) << view.name;
