@@ -102,6 +102,19 @@ CREATE TABLE "odd name's table" (
   FOREIGN KEY (x, y) REFERENCES pair (a, b) ON DELETE RESTRICT ON UPDATE NO ACTION
 );
 CREATE UNIQUE INDEX odd_unique ON "odd name's table" (y, x);
+CREATE TABLE employee (
+  id INTEGER PRIMARY KEY,
+  manager_id INTEGER REFERENCES employee (id) ON DELETE SET NULL,
+  "key" TEXT,
+  "group" INTEGER
+);
+CREATE TABLE a_side (id INTEGER PRIMARY KEY, b_id INTEGER REFERENCES b_side (id));
+CREATE TABLE b_side (id INTEGER PRIMARY KEY, a_id INTEGER NOT NULL REFERENCES a_side (id)
+  ON DELETE SET NULL ON UPDATE SET DEFAULT);
+CREATE TABLE zero_key (id INTEGER PRIMARY KEY, v TEXT);
+CREATE TABLE without_rowid (k TEXT PRIMARY KEY, v) WITHOUT ROWID;
+CREATE TABLE no_key (a INTEGER, b TEXT);
+CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
 )sql");
 
   const int64_t kMaxInt = std::numeric_limits<int64_t>::max();
@@ -173,6 +186,23 @@ CREATE UNIQUE INDEX odd_unique ON "odd name's table" (y, x);
             {{Integer(1), Integer(1), Text("one"), Text("a'b")},
              {Integer(2), Integer(1), Text("One"), kNull},
              {Integer(3), Integer(2), Text("two"), Text("?>")}});
+
+  // A foreign key on its own table and two tables that refer to each other, each row
+  // referring to one that comes later.
+  db.Insert("INSERT INTO employee VALUES (?, ?, ?, ?);",
+            {{Integer(1), Integer(3), Text("k1"), Integer(1)},
+             {Integer(2), Integer(3), kNull, Integer(2)},
+             {Integer(3), kNull, Text("boss"), kNull}});
+  db.Insert("INSERT INTO a_side VALUES (?, ?);", {{Integer(1), Integer(2)}, {Integer(2), kNull}});
+  db.Insert("INSERT INTO b_side VALUES (?, ?);", {{Integer(2), Integer(1)}, {Integer(3), Integer(2)}});
+  // Keys that an AUTO_INCREMENT column would renumber.
+  db.Insert("INSERT INTO zero_key VALUES (?, ?);",
+            {{Integer(0), Text("zero")}, {Integer(-5), Text("negative")}, {Integer(7), kNull}});
+  db.Insert("INSERT INTO without_rowid VALUES (?, ?);",
+            {{Text("k"), Integer(1)}, {Text("K"), Real(2.5)}, {Text("\xE2\x82\xAC"), Text("euro")}});
+  // Equal rows in a table without key.
+  db.Insert("INSERT INTO no_key VALUES (?, ?);",
+            {{Integer(1), Text("x")}, {Integer(1), Text("x")}, {kNull, kNull}});
 
   db.Exec(R"sql(
 CREATE VIEW child_parent AS
