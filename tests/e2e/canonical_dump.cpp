@@ -149,9 +149,9 @@ std::vector<std::string> IndexLines(const std::vector<DumpIndex>& indexes) {
 std::vector<std::string> ForeignKeyLines(const std::vector<DumpForeignKey>& keys) {
   std::vector<std::string> lines;
   for (const DumpForeignKey& key : keys) {
-    lines.push_back(key.table + " (" + Joined(key.columns, ", ") + ") -> " +
-                    key.referenced_table + " (" + Joined(key.referenced_columns, ", ") +
-                    ") ON DELETE " + key.on_delete + " ON UPDATE " + key.on_update);
+    lines.push_back(key.table + " (" + Joined(key.columns, ", ") + ") -> " + key.referenced_table +
+                    " (" + Joined(key.referenced_columns, ", ") + ") ON DELETE " + key.on_delete +
+                    " ON UPDATE " + key.on_update);
   }
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -162,8 +162,9 @@ std::vector<std::string> CompareRows(const DumpTable& source, const DumpTable& t
   std::vector<std::string> differences;
   const std::string where = "\"" + source.name + "\": ";
   if (source.columns.size() != target.columns.size()) {
-    differences.push_back(where + std::to_string(source.columns.size()) + " columns in the source, " +
-                          std::to_string(target.columns.size()) + " in the target");
+    differences.push_back(where + std::to_string(source.columns.size()) +
+                          " columns in the source, " + std::to_string(target.columns.size()) +
+                          " in the target");
     return differences;
   }
   if (source.rows.size() != target.rows.size()) {

@@ -27,7 +27,9 @@ std::string Bytes(size_t size, uint32_t seed) {
 // A text of at least `size` bytes of one-, two-, three- and four-byte characters and the
 // characters that need escaping.
 std::string LongText(size_t size) {
-  const std::string piece = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 'q' \\ \"x\"\n";
+  const std::string piece =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x98\x80 'q' \\ \"x\"\n";
   std::string text;
   while (text.size() < size) text += piece;
   return text;
@@ -117,6 +119,18 @@ CREATE TABLE no_key (a INTEGER, b TEXT);
 CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
 )sql");
 
+  // Names of letters beyond Latin, with a line break, a tab, a backquote, a reserved word.
+  const std::string names_table =
+      "\"\xD0\xA2\xD0\xB0\xD0\xB1\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0\n\xE5\x90\x8D\xE5\x89\x8D\"";
+  db.Exec("CREATE TABLE " + names_table +
+          " (\"line\nbreak\" INTEGER PRIMARY KEY, \"tab\there\" TEXT, \"select\" TEXT,"
+          " \"a`b\" TEXT, \"?>x\" TEXT);"
+          "CREATE INDEX \"idx`q\" ON " +
+          names_table +
+          " (\"a`b\", \"select\");"
+          "INSERT INTO " +
+          names_table + " VALUES (1, 'v', 'w', 'x', 'y'), (2, NULL, '', 'x', '?>');");
+
   const int64_t kMaxInt = std::numeric_limits<int64_t>::max();
   const int64_t kMinInt = std::numeric_limits<int64_t>::min();
   InsertColumns(
@@ -125,8 +139,8 @@ CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
       {
           // i: integers up to 64 bits, beyond what a double holds exactly.
-          {kNull, Integer(0), Integer(-1), Integer(1), Integer(2147483647), Integer(-2147483647 - 1),
-           Integer(9007199254740993), Integer(-9007199254740993)},
+          {kNull, Integer(0), Integer(-1), Integer(1), Integer(2147483647),
+           Integer(-2147483647 - 1), Integer(9007199254740993), Integer(-9007199254740993)},
           // r: reals at the edges of double precision, and integral ones.
           {kNull, Real(0.1), Real(-0.0), Real(1e308), Real(1.7976931348623157e308),
            Real(-1.7976931348623157e308), Real(2.2250738585072014e-308),
@@ -134,15 +148,27 @@ CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
            Real(9007199254740992.0), Real(1e-7), Real(3.0), Real(-2.5e-10),
            Real(0.30000000000000004), Real(6.02214076e23)},
           // t: texts that need escaping at every level, and a long one.
-          {kNull, Text(""), Text("it's"), Text("back\\slash"),
-           Text("\"double\" quotes"), Text("line\nbreak"), Text("cr\r\nlf"),
-           Text("\x01\x02\x07\x08\x0b\x0c\x1a\x1b\x7f\ttab"), Text("?>"),
-           Text("<?php echo 'INJECTED'; ?>"), Text("// not a comment /* */"),
+          {kNull,
+           Text(""),
+           Text("it's"),
+           Text("back\\slash"),
+           Text("\"double\" quotes"),
+           Text("line\nbreak"),
+           Text("cr\r\nlf"),
+           Text("\x01\x02\x07\x08\x0b\x0c\x1a\x1b\x7f\ttab"),
+           Text("?>"),
+           Text("<?php echo 'INJECTED'; ?>"),
+           Text("// not a comment /* */"),
            Text("\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E outside the BMP"),
-           Text("Gr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC \xD0\x9C\xD0\xBE\xD1\x81"),
-           Text("NULL"), Text("0x41"), Text("  padded  "),
-           Text("\\n \\' \\\\ \\0"), Text("$dbName {$x} %s %d %1$s"),
-           Text("');\necho 'INJECTED'; //"), Text(LongText(70000))},
+           Text("Gr\xC3\xBC\xC3\x9F"
+                "e \xE6\x9D\xB1\xE4\xBA\xAC \xD0\x9C\xD0\xBE\xD1\x81"),
+           Text("NULL"),
+           Text("0x41"),
+           Text("  padded  "),
+           Text("\\n \\' \\\\ \\0"),
+           Text("$dbName {$x} %s %d %1$s"),
+           Text("');\necho 'INJECTED'; //"),
+           Text(LongText(70000))},
           // b: blobs, empty to large.
           {kNull, Blob(""), Blob(std::string(1, '\0')), Blob(AllBytes()), Blob("'\\\"?>"),
            Blob(Bytes(1200000, 7)), Blob("plain text")},
@@ -150,15 +176,13 @@ CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
           {Integer(5), Real(1.5), Text("text"), Blob(std::string("\x00\xff", 2)), kNull,
            Integer(-7), Real(0.1)},
           // d, dt, tm: dates and times MySQL holds as they are.
-          {Text("2024-02-29"), Text("1000-01-01"), Text("9999-12-31"), kNull,
-           Text("1970-01-01")},
-          {Text("2024-01-31 13:45:00"), Text("1970-01-01 00:00:00"),
-           Text("9999-12-31 23:59:59"), kNull, Text("2000-02-29 12:00:00")},
+          {Text("2024-02-29"), Text("1000-01-01"), Text("9999-12-31"), kNull, Text("1970-01-01")},
+          {Text("2024-01-31 13:45:00"), Text("1970-01-01 00:00:00"), Text("9999-12-31 23:59:59"),
+           kNull, Text("2000-02-29 12:00:00")},
           {Text("00:00:00"), Text("23:59:59"), Text("12:34:56"), kNull},
           {Integer(1), Integer(0), kNull, Integer(1)},
           {Real(12.3456), Integer(0), Real(-99999999.9999), kNull, Real(0.5), Integer(42)},
-          {Text("abc"), Text("\xC3\xA4\xC3\xB6\xC3\xBC"), Text(""), kNull,
-           Text("ten chars!")},
+          {Text("abc"), Text("\xC3\xA4\xC3\xB6\xC3\xBC"), Text(""), kNull, Text("ten chars!")},
           // big_integer: only integers, the largest ones.
           {Integer(kMaxInt), Integer(kMinInt), Integer(0), kNull},
       });
@@ -194,12 +218,14 @@ CREATE TABLE empty_table (a INTEGER, b TEXT NOT NULL DEFAULT 'x');
              {Integer(2), Integer(3), kNull, Integer(2)},
              {Integer(3), kNull, Text("boss"), kNull}});
   db.Insert("INSERT INTO a_side VALUES (?, ?);", {{Integer(1), Integer(2)}, {Integer(2), kNull}});
-  db.Insert("INSERT INTO b_side VALUES (?, ?);", {{Integer(2), Integer(1)}, {Integer(3), Integer(2)}});
+  db.Insert("INSERT INTO b_side VALUES (?, ?);",
+            {{Integer(2), Integer(1)}, {Integer(3), Integer(2)}});
   // Keys that an AUTO_INCREMENT column would renumber.
   db.Insert("INSERT INTO zero_key VALUES (?, ?);",
             {{Integer(0), Text("zero")}, {Integer(-5), Text("negative")}, {Integer(7), kNull}});
-  db.Insert("INSERT INTO without_rowid VALUES (?, ?);",
-            {{Text("k"), Integer(1)}, {Text("K"), Real(2.5)}, {Text("\xE2\x82\xAC"), Text("euro")}});
+  db.Insert(
+      "INSERT INTO without_rowid VALUES (?, ?);",
+      {{Text("k"), Integer(1)}, {Text("K"), Real(2.5)}, {Text("\xE2\x82\xAC"), Text("euro")}});
   // Equal rows in a table without key.
   db.Insert("INSERT INTO no_key VALUES (?, ?);",
             {{Integer(1), Text("x")}, {Integer(1), Text("x")}, {kNull, kNull}});
@@ -222,7 +248,8 @@ CREATE VIEW child_texts AS
          n IN (3, 7) AS three_or_seven, CAST(n AS REAL) / 2 AS half
   FROM child ORDER BY id LIMIT 4 OFFSET 1;
 CREATE VIEW pair_labels AS
-  SELECT p.a, p.b, o.y, p.label FROM pair p LEFT JOIN "odd name's table" o ON o.x = p.a AND o.y = p.b;
+  SELECT p.a, p.b, o.y, p.label
+  FROM pair p LEFT JOIN "odd name's table" o ON o.x = p.a AND o.y = p.b;
 )sql");
 }
 

@@ -144,15 +144,25 @@ class HostConversion : public E2eTest {
     std::filesystem::remove(source);
     c.build(source);
     std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(password_file, std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-    std::vector<std::string> argv = {ZEL_HOST_PROGRAM, "convert", source, "-o", script,
-                                     "--database", MariaDbServer::kDatabase,
-                                     "--host", MariaDbServer::kHost,
-                                     "--port", std::to_string(server_->port()),
-                                     "--user", MariaDbServer::kUser,
-                                     "--password-file", password_file, "--drop-database"};
+    std::vector<std::string> argv = {ZEL_HOST_PROGRAM,
+                                     "convert",
+                                     source,
+                                     "-o",
+                                     script,
+                                     "--database",
+                                     MariaDbServer::kDatabase,
+                                     "--host",
+                                     MariaDbServer::kHost,
+                                     "--port",
+                                     std::to_string(server_->port()),
+                                     "--user",
+                                     MariaDbServer::kUser,
+                                     "--password-file",
+                                     password_file,
+                                     "--drop-database"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     ProcessResult convert = RunProcess(argv);
     ASSERT_EQ(convert.exit_code, 0) << convert.Describe() << "\n" << convert.err;
@@ -180,12 +190,11 @@ class HostConversion : public E2eTest {
     for (DumpForeignKey& key : mapped) {
       bool nullable = true;
       for (const std::string& column : key.columns) {
-        nullable = nullable &&
-                   server_->Query(PreparedStatement(
-                       "SELECT IS_NULLABLE FROM information_schema.COLUMNS"
-                       " WHERE TABLE_SCHEMA = 'zel_e2e' AND TABLE_NAME = " +
-                       MariaDbServer::SqlLiteral(key.table) +
-                       " AND COLUMN_NAME = " + MariaDbServer::SqlLiteral(column))) == "YES\n";
+        nullable = nullable && server_->Query(PreparedStatement(
+                                   "SELECT IS_NULLABLE FROM information_schema.COLUMNS"
+                                   " WHERE TABLE_SCHEMA = 'zel_e2e' AND TABLE_NAME = " +
+                                   MariaDbServer::SqlLiteral(key.table) + " AND COLUMN_NAME = " +
+                                   MariaDbServer::SqlLiteral(column))) == "YES\n";
       }
       key.on_delete = MappedAction(key.on_delete, nullable);
       key.on_update = MappedAction(key.on_update, nullable);
@@ -260,14 +269,13 @@ TEST_F(HostConversion, DISABLED_ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Host, HostConversionTest,
-    ::testing::Values(
-        ConversionCase{"sample", BuildSample, {}},
-        ConversionCase{"sample_legacy_php", BuildSample, {"--legacy-php"}},
-        ConversionCase{"generated", BuildGeneratedDatabase, {}},
-        ConversionCase{"generated_small_batches_bare_crlf_legacy_php",
-                       BuildGeneratedDatabase,
-                       {"--legacy-php", "--batch-rows", "3", "--batch-bytes", "5000",
-                        "--no-backquotes", "--crlf", "--no-comments"}}),
+    ::testing::Values(ConversionCase{"sample", BuildSample, {}},
+                      ConversionCase{"sample_legacy_php", BuildSample, {"--legacy-php"}},
+                      ConversionCase{"generated", BuildGeneratedDatabase, {}},
+                      ConversionCase{"generated_small_batches_bare_crlf_legacy_php",
+                                     BuildGeneratedDatabase,
+                                     {"--legacy-php", "--batch-rows", "3", "--batch-bytes", "5000",
+                                      "--no-backquotes", "--crlf", "--no-comments"}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) {
       return std::string(info.param.name);
     });

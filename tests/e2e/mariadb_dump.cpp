@@ -33,10 +33,10 @@ DumpTable ReadRows(const MariaDbServer& server, const std::string& database,
     table.columns.push_back(columns[i].name);
     const std::string column = Backquoted(columns[i].name);
     if (i > 0) select += ", ";
-    select += "IF(" + column + " IS NULL, 'N', CONCAT(" +
-              (columns[i].number ? "'#', CAST(" + column + " AS CHAR)"
-                                 : "'x', HEX(" + column + ")") +
-              "))";
+    select +=
+        "IF(" + column + " IS NULL, 'N', CONCAT(" +
+        (columns[i].number ? "'#', CAST(" + column + " AS CHAR)" : "'x', HEX(" + column + ")") +
+        "))";
   }
   select += " FROM " + Backquoted(database) + "." + Backquoted(name);
   for (const auto& values : Select(server, select)) {
@@ -65,14 +65,16 @@ DatabaseDump DumpMariaDb(const MariaDbServer& server, const std::string& databas
   std::map<std::string, std::string> types;  // table name -> TABLE_TYPE
   for (const auto& row : Select(server,
                                 "SELECT HEX(TABLE_NAME), TABLE_TYPE FROM information_schema.TABLES"
-                                " WHERE TABLE_SCHEMA = " + schema)) {
+                                " WHERE TABLE_SCHEMA = " +
+                                    schema)) {
     types[FromHex(row[0])] = row[1];
   }
   std::map<std::string, std::vector<Column>> columns;
   for (const auto& row :
        Select(server,
               "SELECT HEX(TABLE_NAME), HEX(COLUMN_NAME), DATA_TYPE FROM information_schema.COLUMNS"
-              " WHERE TABLE_SCHEMA = " + schema + " ORDER BY TABLE_NAME, ORDINAL_POSITION")) {
+              " WHERE TABLE_SCHEMA = " +
+                  schema + " ORDER BY TABLE_NAME, ORDINAL_POSITION")) {
     columns[FromHex(row[0])].push_back(Column{FromHex(row[1]), IsNumberType(row[2])});
   }
 
@@ -101,8 +103,10 @@ DatabaseDump DumpMariaDb(const MariaDbServer& server, const std::string& databas
               " JOIN information_schema.REFERENTIAL_CONSTRAINTS r"
               " ON r.CONSTRAINT_SCHEMA = k.CONSTRAINT_SCHEMA AND r.TABLE_NAME = k.TABLE_NAME"
               " AND r.CONSTRAINT_NAME = k.CONSTRAINT_NAME"
-              " WHERE k.TABLE_SCHEMA = " + schema + " AND k.REFERENCED_TABLE_NAME IS NOT NULL"
-              " ORDER BY k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION")) {
+              " WHERE k.TABLE_SCHEMA = " +
+                  schema +
+                  " AND k.REFERENCED_TABLE_NAME IS NOT NULL"
+                  " ORDER BY k.TABLE_NAME, k.CONSTRAINT_NAME, k.ORDINAL_POSITION")) {
     const std::string table = FromHex(row[0]);
     const std::string name = FromHex(row[1]);
     if (dump.foreign_keys.empty() || dump.foreign_keys.back().table != table ||

@@ -25,7 +25,9 @@ inline SqliteValue Null() { return SqliteValue{}; }
 inline SqliteValue Integer(int64_t value) {
   return SqliteValue{SqliteValue::Kind::kInteger, value, 0, ""};
 }
-inline SqliteValue Real(double value) { return SqliteValue{SqliteValue::Kind::kReal, 0, value, ""}; }
+inline SqliteValue Real(double value) {
+  return SqliteValue{SqliteValue::Kind::kReal, 0, value, ""};
+}
 inline SqliteValue Text(std::string text) {
   return SqliteValue{SqliteValue::Kind::kText, 0, 0, std::move(text)};
 }
