@@ -27,7 +27,7 @@ CZelVariant Binary(const std::string& bytes) {
                      static_cast<uint32_t>(bytes.size()), dtBinary);
 }
 
-class LibraryValueTest : public E2eTest {
+class ValueLiteralTest : public E2eTest, public ::testing::WithParamInterface<ValueCase> {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
@@ -35,9 +35,6 @@ class LibraryValueTest : public E2eTest {
   }
   void TearDown() override { ZelMySQLPHPDestroy(); }
 };
-
-class ValueLiteralTest : public LibraryValueTest,
-                         public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ValueLiteralTest, ArrivesUnchanged) {
   const ValueCase& c = GetParam();
@@ -70,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"blob", u"blob", Binary(std::string("\x00\x1f\xff'\\\"", 6)),
                   std::string("\x00\x1f\xff'\\\"", 6)},
+        // "0x" without digits would be no literal (MySQL reads it as a name).
+        ValueCase{"empty_blob", u"blob", Binary(""), ""},
         ValueCase{"text_escapes", u"longtext",
                   CZelVariant(u"it's \\ \"q\" \r\n \x1a \t ?> <?php // \U0001F600 \\n", dtString),
                   "it's \\ \"q\" \r\n \x1a \t ?> <?php // \xF0\x9F\x98\x80 \\n"},
@@ -90,29 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-02-29 23:59:59"},
         ValueCase{"boolean", u"bool", CZelVariant(u"1", dtBoolean), "1"}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
-
-// An empty binary value is written as the literal "0x", which MySQL and MariaDB do not read as
-// a value (MariaDB: "Unknown column '0x' in 'field list'"): the script stops there. Disabled
-// until the literal writer gives it a form the server takes (X'' or '').
-TEST_F(LibraryValueTest, DISABLED_EmptyBinaryValueArrivesEmpty) {
-  const std::string path = ScriptPath("value_empty_binary.php");
-  {
-    CZelMySQLPHPDatabaseConnection connection;
-    OpenScript(connection, path, server_->port(), ScriptOptions{});
-    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
-    auto table = MakeTable(u"v");
-    AddField(*table, u"id", u"int", 0);
-    AddField(*table, u"value", u"blob", 1);
-    CZelMySQLPHPTableSet tables;
-    tables.Create(&connection);
-    tables.AddTableEx(table.get(), 0);
-    InsertRows(tables, u"v", {{CZelVariant(1, dtNumber), Binary("")}}, /*bulk*/ false);
-    connection.CloseFile();
-  }
-  ProcessResult run = E2eEnvironment::php()->RunFile(path, ShimPath());
-  EXPECT_EQ(run.out, "Connecting to MySQL server.Creating table `v`.<BR>\n");
-  EXPECT_EQ(Rows("SELECT `id`, `value` IS NULL, LENGTH(`value`) FROM `v`;"), "1\t0\t0\n");
-}
 
 }  // namespace
 }  // namespace zel_e2e
