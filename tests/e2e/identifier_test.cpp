@@ -188,21 +188,23 @@ TEST_P(IdentifierTest, ExactlyTheIntendedObjectsAndRowsArrive) {
     SCOPED_TRACE(names.table);
     const std::string table = MariaDbServer::SqlLiteral(names.table);
     std::vector<std::string> expected_keys = {"PRIMARY\x01" + names.columns.front(),
-                                              names.columns.back() + "\x01" +
-                                                  names.columns.back()};
+                                              names.columns.back() + "\x01" + names.columns.back()};
     std::sort(expected_keys.begin(), expected_keys.end());
     EXPECT_EQ(HexColumn(Rows(PreparedStatement(
                   "SELECT HEX(CONCAT(INDEX_NAME, 0x01, COLUMN_NAME))"
                   " FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = 'zel_e2e'"
-                  " AND TABLE_NAME = " + table))),
+                  " AND TABLE_NAME = " +
+                  table))),
               expected_keys);
-    EXPECT_EQ(HexColumn(Rows(PreparedStatement(
-                  "SELECT HEX(CONCAT(CONSTRAINT_NAME, 0x01, REFERENCED_TABLE_NAME))"
-                  " FROM information_schema.REFERENTIAL_CONSTRAINTS"
-                  " WHERE CONSTRAINT_SCHEMA = 'zel_e2e' AND TABLE_NAME = " + table))),
-              t == 0 ? std::vector<std::string>{}
-                     : std::vector<std::string>{names.columns.back() + " fk\x01" +
-                                                Tables()[t - 1].table});
+    EXPECT_EQ(
+        HexColumn(Rows(
+            PreparedStatement("SELECT HEX(CONCAT(CONSTRAINT_NAME, 0x01, REFERENCED_TABLE_NAME))"
+                              " FROM information_schema.REFERENTIAL_CONSTRAINTS"
+                              " WHERE CONSTRAINT_SCHEMA = 'zel_e2e' AND TABLE_NAME = " +
+                              table))),
+        t == 0
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{names.columns.back() + " fk\x01" + Tables()[t - 1].table});
 
     std::string select = "SELECT HEX(CONCAT_WS(0x01";
     for (const std::string& column : names.columns) select += ", " + Backquoted(column);
