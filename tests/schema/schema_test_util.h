@@ -1,5 +1,6 @@
 // Shared helpers of the schema tests: tables, fields, indexes and foreign keys built in a few
-// lines, and a script fixture whose file holds only what the test writes.
+// lines, a script fixture whose file holds only what the test writes, and one that adds
+// tables through a table set and attaches a table object.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "schema/mysql_foreign_key_info.h"
 #include "schema/mysql_index_field_info.h"
 #include "schema/mysql_index_info.h"
+#include "schema/mysql_table.h"
+#include "schema/mysql_table_set.h"
 #include "script/mysql_database_connection.h"
 #include "script/script_test_util.h"
 
@@ -157,6 +160,28 @@ class ScriptFixture : public ::testing::Test {
   static constexpr char16_t kMark[] = u"// ----";
   std::string path_ = TempPath(".php");
   CZelMySQLPHPDatabaseConnection connection_;
+};
+
+// A script fixture with a table set opened on its connection and a table object attached to
+// one of the tables that the test adds.
+class TableFixture : public ScriptFixture {
+ protected:
+  // Opens the script (ScriptFixture::Open), a table set on it, adds each of `tables` in
+  // order (AddTableEx), attaches the table object to the table named `attach` and writes the
+  // mark, so that AfterMark gives what the test writes from here on.
+  template <typename... Tables>
+  void OpenTables(int backquotes, int comments, const ZelString& attach,
+                  const Tables&... tables) {
+    ScriptFixture::Open(backquotes, comments);
+    tables_.Create(&connection_);
+    (tables_.AddTableEx(tables.get(), 0), ...);
+    table_.Create(&tables_, attach);
+    Mark();
+  }
+  CZelTableInfo& Info() { return *table_.GetTableInfo(); }
+
+  CZelMySQLPHPTableSet tables_;
+  CZelMySQLPHPTable table_;
 };
 
 // The wrapper that WriteQuery puts around a statement already escaped for PHP.
