@@ -17,25 +17,6 @@ namespace {
 
 constexpr size_t kMaxLength = std::numeric_limits<uint32_t>::max() - 2;
 
-// The leading integer of a zero-terminated text as strtoll reads it, saturated to 64 bits.
-template <typename Char>
-int64_t ParseLeadingInteger(const Char* p, const Char* end) {
-  auto is_space = [](Char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (p < end && is_space(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  // Accumulated as a negative number so that the minimum is representable.
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  int64_t value = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    int digit = static_cast<int>(*p - '0');
-    if (value < (kMin + digit) / 10) return negative ? kMin : std::numeric_limits<int64_t>::max();
-    value = value * 10 - digit;
-  }
-  if (negative) return value;
-  return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
-}
-
 // The "C" locale, so that reading numbers never depends on the process's locale.
 locale_t CLocale() {
   static locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
@@ -230,10 +211,10 @@ int64_t CZelVariant::LeadingInteger() const {
   if (data_.IsNone()) return 0;
   if (encoding_ == zel::kEncodingUtf16) {
     const char16_t* p = data_.Units();
-    return ParseLeadingInteger(p, p + data_.Length() / 2);
+    return zel::LeadingInteger(p, p + data_.Length() / 2);
   }
   const uint8_t* p = data_.Bytes();
-  return ParseLeadingInteger(p, p + data_.Length());
+  return zel::LeadingInteger(p, p + data_.Length());
 }
 
 int64_t CZelVariant::GetInt64() const { return LeadingInteger(); }

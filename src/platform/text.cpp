@@ -1,7 +1,5 @@
 #include "platform/text.h"
 
-#include <limits>
-
 namespace zel {
 
 ZelString FormatArg::Text() const {
@@ -244,25 +242,7 @@ std::string ToAscii(ZelStringView text) {
 ZelString ToText(int64_t number) { return FromAscii(std::to_string(number)); }
 
 int64_t LeadingInteger(ZelStringView text) {
-  size_t i = 0;
-  while (i < text.size() && IsSpace(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  // Accumulate as a negative number so that the minimum is representable.
-  int64_t value = 0;
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    int digit = text[i] - u'0';
-    if (value < (kMin + digit) / 10) {
-      return negative ? kMin : std::numeric_limits<int64_t>::max();
-    }
-    value = value * 10 - digit;
-  }
-  if (negative) return value;
-  return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
+  return LeadingInteger(text.data(), text.data() + text.size());
 }
 
 }  // namespace zel

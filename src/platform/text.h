@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -78,5 +79,23 @@ ZelString ToText(int64_t number);
 // The leading decimal integer as C's strtol reads it: blanks skipped, optional sign,
 // digits up to the first other character; 0 when none. Saturates on overflow.
 int64_t LeadingInteger(ZelStringView text);
+// The same over the characters from `p` up to `end`, UTF-16 units or bytes (white space,
+// signs and digits are read as ASCII); a zero ends the digits like any other character.
+template <typename Char>
+int64_t LeadingInteger(const Char* p, const Char* end) {
+  while (p < end && IsSpace(static_cast<char16_t>(*p))) ++p;
+  bool negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  // Accumulated as a negative number so that the minimum is representable.
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  int64_t value = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    const int digit = static_cast<int>(*p - '0');
+    if (value < (kMin + digit) / 10) return negative ? kMin : std::numeric_limits<int64_t>::max();
+    value = value * 10 - digit;
+  }
+  if (negative) return value;
+  return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
+}
 
 }  // namespace zel

@@ -4,6 +4,17 @@
 
 #include "query/query_info.h"
 
+namespace {
+
+// `name` between the two quotes, each closing quote inside it doubled as SQL reads a quote
+// inside a quoted name (so a name holding one cannot end its quotes early); without a closing
+// quote the name stands as it is.
+ZelString Quoted(const ZelString& open, const ZelString& name, const ZelString& close) {
+  return open + (close.empty() ? name : zel::ReplaceAll(name, close, close + close)) + close;
+}
+
+}  // namespace
+
 SelectItem::SelectItem(const SelectItem& other)
     : flag_(other.flag_),
       operator_(other.operator_),
@@ -66,15 +77,13 @@ ZelString SelectItemField::GetText() const {
   const ZelString q1 = GetQuoteOpen();
   const ZelString q2 = GetQuoteClose();
   if (!field_.empty()) {
-    if (table_.empty()) return zel::Format(u"%s%s%s", {q1, field_, q2});
-    return zel::Format(u"%s%s%s.%s%s%s", {q1, table_, q2, q1, field_, q2});
+    if (table_.empty()) return Quoted(q1, field_, q2);
+    return Quoted(q1, table_, q2) + u"." + Quoted(q1, field_, q2);
   }
   // No column: a table alone, "table.*" or "*" after the first child's text.
   if (!table_.empty()) {
-    if (Children.empty()) return zel::Format(u"%s%s%s", {q1, table_, q2});
-    if (Children.front()->GetStoredText() == u"*") {
-      return zel::Format(u"%s%s%s.%s", {q1, table_, q2, u"*"});
-    }
+    if (Children.empty()) return Quoted(q1, table_, q2);
+    if (Children.front()->GetStoredText() == u"*") return Quoted(q1, table_, q2) + u".*";
     return ZelString();
   }
   if (!Children.empty() && Children.front()->GetStoredText() == u"*") return u"*";

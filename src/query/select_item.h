@@ -86,7 +86,8 @@ class SelectItemField : public SelectItem {
 
   SelectItemField* Clone() const override;
   // Quoted Table and Field joined by "." (either alone when the other is empty); a table
-  // whose first child's Text is "*" renders as the quoted table, "." and "*".
+  // whose first child's Text is "*" renders as the quoted table, "." and "*". A name stands
+  // between QuoteOpen and QuoteClose with every QuoteClose inside it doubled.
   ZelString GetText() const override;
 
   // Table or alias as written in the source statement.

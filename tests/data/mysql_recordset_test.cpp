@@ -20,25 +20,18 @@ using zel::test::Wrapped;
 
 // A table t with fields a (INT NOT NULL) and b (VARCHAR(20) NULL, NULL default), and a table
 // d whose fields have defaults (n INT default 5, s VARCHAR(10) default 'dflt').
-class RecordsetTest : public zel::test::ScriptFixture {
+class RecordsetTest : public zel::test::TableFixture {
  protected:
   void Open(int backquotes = 1, int comments = 0) {
-    ScriptFixture::Open(backquotes, comments);
-    tables_.Create(&connection_);
     auto t = MakeTable(u"t");
     AddField(*t, u"a", u"int", 0);
     AddField(*t, u"b", u"varchar(20)", 1);
-    tables_.AddTableEx(t.get(), 0);
     auto d = MakeTable(u"d");
     AddField(*d, u"n", u"int", 1, u"", u"5");
     AddField(*d, u"s", u"varchar(10)", 1, u"", u"dflt");
-    tables_.AddTableEx(d.get(), 0);
-    table_.Create(&tables_, u"t");
-    Mark();
+    OpenTables(backquotes, comments, u"t", t, d);
   }
 
-  CZelMySQLPHPTableSet tables_;
-  CZelMySQLPHPTable table_;
   CZelMySQLPHPRecordset rows_;
 };
 

@@ -44,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderCase{"TableOtherChild", u"t1", u"", u"x", u""},
                       RenderCase{"Star", u"", u"", u"*", u"*"},
                       RenderCase{"NothingOtherChild", u"", u"", u"x", u""},
-                      RenderCase{"Nothing", u"", u"", u"", u""}),
+                      RenderCase{"Nothing", u"", u"", u"", u""},
+                      // A closing quote inside a name is doubled, as MySQL reads it back.
+                      RenderCase{"QuoteInsideNames", u"a`b", u"c`", u"", u"`a``b`.`c```"},
+                      RenderCase{"QuoteInsideFieldAlone", u"", u"`c", u"", u"```c`"},
+                      RenderCase{"QuoteInsideTableStar", u"t`", u"", u"*", u"`t```.*"}),
     [](const ::testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 TEST(SelectItemTest, ColumnRendersWithItsOwnQuotes) {
@@ -54,6 +58,9 @@ TEST(SelectItemTest, ColumnRendersWithItsOwnQuotes) {
   column->SetTable(u"t");
   column->SetField(u"c");
   EXPECT_EQ(column->GetText(), u"[t].[c]");
+  column->SetTable(u"t]x[");
+  EXPECT_EQ(column->GetText(), u"[t]]x[].[c]");
+  column->SetTable(u"t");
   column->SetQuoteOpen(u"");
   column->SetQuoteClose(u"");
   EXPECT_EQ(column->GetText(), u"t.c");

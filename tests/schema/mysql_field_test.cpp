@@ -21,20 +21,16 @@ using zel::test::Wrapped;
 
 // Table t with a (INT NOT NULL), c (VARCHAR(20) NOT NULL, NULL default), u (INT(11) UNSIGNED
 // AUTO_INCREMENT) and e (ENUM('x','y') NULL, default 'x'), and an index b_k on c.
-class FieldTest : public zel::test::ScriptFixture {
+class FieldTest : public zel::test::TableFixture {
  protected:
   void Open(int backquotes = 1) {
-    ScriptFixture::Open(backquotes);
-    tables_.Create(&connection_);
     auto table = MakeTable(u"t");
     AddField(*table, u"a", u"int", 0);
     AddField(*table, u"c", u"varchar(20)", 0);
     AddField(*table, u"u", u"int(11) unsigned", 0, u"auto_increment");
     AddField(*table, u"e", u"enum('x','y')", 1, u"", u"x");
     AddIndex(*table, u"c_k", 0, 0, 0, {{u"c"}});
-    tables_.AddTableEx(table.get(), 0);
-    table_.Create(&tables_, u"t");
-    Mark();
+    OpenTables(backquotes, 0, u"t", table);
   }
   CZelMySQLPHPField& Field(int position) {
     field_.Create(&table_, position);
@@ -44,8 +40,6 @@ class FieldTest : public zel::test::ScriptFixture {
     return static_cast<CZelMySQLPHPFieldInfo&>(*table_.GetTableInfo()->Fields[position]);
   }
 
-  CZelMySQLPHPTableSet tables_;
-  CZelMySQLPHPTable table_;
   CZelMySQLPHPField field_;
 };
 

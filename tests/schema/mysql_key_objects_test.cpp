@@ -16,15 +16,12 @@ using zel::test::Wrapped;
 
 // Tables p (id, code) and t (a, b VARCHAR(20)) with indexes PRIMARY (a), b_k (b(10) DESC)
 // and foreign keys fk (a to p.id, on delete CASCADE) and fk_code (b to p.code).
-class KeyObjectTest : public zel::test::ScriptFixture {
+class KeyObjectTest : public zel::test::TableFixture {
  protected:
   void Open(int backquotes = 1) {
-    ScriptFixture::Open(backquotes);
-    tables_.Create(&connection_);
     auto parent = MakeTable(u"p");
     AddField(*parent, u"id", u"int", 0);
     AddField(*parent, u"code", u"varchar(20)", 0);
-    tables_.AddTableEx(parent.get(), 0);
     auto table = MakeTable(u"t");
     AddField(*table, u"a", u"int", 0);
     AddField(*table, u"b", u"varchar(20)", 1);
@@ -32,14 +29,8 @@ class KeyObjectTest : public zel::test::ScriptFixture {
     AddIndex(*table, u"b_k", 0, 0, 0, {{u"b", 0, 10}});
     AddForeignKey(*table, u"fk", *parent, {{u"a", u"id"}}, faCascade, faNoAction);
     AddForeignKey(*table, u"fk_code", *parent, {{u"b", u"code"}}, faNoAction, faNoAction);
-    tables_.AddTableEx(table.get(), 0);
-    table_.Create(&tables_, u"t");
-    Mark();
+    OpenTables(backquotes, 0, u"t", parent, table);
   }
-  CZelTableInfo& Info() { return *table_.GetTableInfo(); }
-
-  CZelMySQLPHPTableSet tables_;
-  CZelMySQLPHPTable table_;
 };
 
 TEST_F(KeyObjectTest, IndexGetters) {

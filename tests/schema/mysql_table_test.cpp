@@ -25,15 +25,12 @@ using zel::test::Wrapped;
 // Tables p (id) and t (a INT NOT NULL, b VARCHAR(20) NULL) with indexes PRIMARY (a), b_k (b),
 // b_u (unique b) and foreign keys fk1 (a to p.id) and fk2 (a to p.id), created through a table
 // set; the table object is attached to t and everything after the mark is what a test wrote.
-class TableTest : public zel::test::ScriptFixture {
+class TableTest : public zel::test::TableFixture {
  protected:
   void Open(int backquotes = 1) {
-    ScriptFixture::Open(backquotes);
-    tables_.Create(&connection_);
     auto parent = MakeTable(u"p");
     AddField(*parent, u"id", u"int", 0);
     AddIndex(*parent, u"PRIMARY", 1, 0, 0, {{u"id"}});
-    tables_.AddTableEx(parent.get(), 0);
     auto table = MakeTable(u"t");
     AddField(*table, u"a", u"int", 0);
     AddField(*table, u"b", u"varchar(20)", 1);
@@ -42,14 +39,8 @@ class TableTest : public zel::test::ScriptFixture {
     AddIndex(*table, u"b_u", 0, 1, 0, {{u"b"}});
     AddForeignKey(*table, u"fk1", *parent, {{u"a", u"id"}}, faCascade, faNoAction);
     AddForeignKey(*table, u"fk2", *parent, {{u"a", u"id"}}, faRestrict, faRestrict);
-    tables_.AddTableEx(table.get(), 0);
-    table_.Create(&tables_, u"t");
-    Mark();
+    OpenTables(backquotes, 0, u"t", parent, table);
   }
-  CZelTableInfo& Info() { return *table_.GetTableInfo(); }
-
-  CZelMySQLPHPTableSet tables_;
-  CZelMySQLPHPTable table_;
 };
 
 TEST_F(TableTest, CreateAttachesToTheExactName) {

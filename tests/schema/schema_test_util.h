@@ -1,26 +1,24 @@
 // Shared helpers of the schema tests: tables, fields, indexes and foreign keys built in a few
-// lines, and a script fixture whose file holds only what the test writes.
+// lines, and a script fixture that adds tables through a table set and attaches a table
+// object.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "frame/exception.h"
-#include "frame/library.h"
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"
-#include "platform/host_app.h"
 #include "schema/mysql_foreign_key_field_info.h"
 #include "schema/mysql_foreign_key_info.h"
 #include "schema/mysql_index_field_info.h"
 #include "schema/mysql_index_info.h"
-#include "script/mysql_database_connection.h"
+#include "schema/mysql_table.h"
+#include "schema/mysql_table_set.h"
 #include "script/script_test_util.h"
 
 namespace zel::test {
@@ -114,58 +112,26 @@ inline std::unique_ptr<CZelMySQLPHPTableInfo> MakeTable(const ZelString& name) {
   return table;
 }
 
-// A connection appending to an empty script: the file then holds "<?php", what the test
-// wrote, and "?>" at the close. Comments off unless asked for.
-class ScriptFixture : public ::testing::Test {
+// A script fixture with a table set opened on its connection and a table object attached to
+// one of the tables that the test adds.
+class TableFixture : public ScriptFixture {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
-    zel::SetAppName(u"Converter");
+  // Opens the script (ScriptFixture::Open), a table set on it, adds each of `tables` in
+  // order (AddTableEx), attaches the table object to the table named `attach` and writes the
+  // mark, so that AfterMark gives what the test writes from here on.
+  template <typename... Tables>
+  void OpenTables(int backquotes, int comments, const ZelString& attach,
+                  const Tables&... tables) {
+    ScriptFixture::Open(backquotes, comments);
+    tables_.Create(&connection_);
+    (tables_.AddTableEx(tables.get(), 0), ...);
+    table_.Create(&tables_, attach);
+    Mark();
   }
-  void TearDown() override { zel::SetAppName(u""); }
+  CZelTableInfo& Info() { return *table_.GetTableInfo(); }
 
-  void Open(int backquotes = 1, int comments = 0) {
-    std::ofstream(path_, std::ios::trunc).close();
-    connection_.Create(zel::FromUtf8(path_), u"shop", u"localhost", 3306, u"ann", u"pw", 0,
-                       backquotes, comments, 0);
-  }
-  // What the test wrote: the file without the "<?php" line and the closing "?>" lines, or
-  // an empty text when nothing was written.
-  std::string Body() {
-    connection_.CloseFile();
-    std::string text = ReadFile(path_);
-    const std::string open = "<?php\n";
-    const std::string close = "?>\n\n";
-    if (text.empty()) return text;
-    EXPECT_EQ(text.substr(0, open.size()), open);
-    EXPECT_GE(text.size(), open.size() + close.size());
-    EXPECT_EQ(text.substr(text.size() - close.size()), close);
-    return text.substr(open.size(), text.size() - open.size() - close.size());
-  }
-
-  // Writes a marker line; AfterMark then gives only what was written after the last one
-  // (opening the script again would renew the connection's database info).
-  void Mark() { connection_.WriteLine(kMark); }
-  std::string AfterMark() {
-    const std::string body = Body();
-    const std::string mark = zel::ToUtf8(kMark) + "\n";
-    const size_t at = body.rfind(mark);
-    EXPECT_NE(at, std::string::npos);
-    return at == std::string::npos ? body : body.substr(at + mark.size());
-  }
-
-  static constexpr char16_t kMark[] = u"// ----";
-  std::string path_ = TempPath(".php");
-  CZelMySQLPHPDatabaseConnection connection_;
+  CZelMySQLPHPTableSet tables_;
+  CZelMySQLPHPTable table_;
 };
-
-// The wrapper that WriteQuery puts around a statement already escaped for PHP.
-inline std::string Wrapped(const std::string& php_query) {
-  return "if ( !mysql_query('" + php_query +
-         "')) {\n"
-         "\techo 'Error: '.mysql_error();\n"
-         "\tmysql_close(); exit;\n"
-         "}\n";
-}
 
 }  // namespace zel::test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <string>
 
 #include "data/variant.h"
 #include "frame/exception.h"
@@ -15,38 +15,29 @@ namespace {
 
 using zel::test::ErrorOf;
 using zel::test::ReadFile;
-using zel::test::TempPath;
+using zel::test::Wrapped;
 
 // A connection appending to an empty script, so that the file holds only what the test writes.
-class CommandTest : public zel::test::ScriptTest {
+class CommandTest : public zel::test::ScriptFixture {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
-    std::ofstream(path_, std::ios::trunc).close();
-    connection_.Create(zel::FromUtf8(path_), u"shop", u"localhost", 3306, u"ann", u"pw", 0, 1, 0,
-                       0);
+    ScriptFixture::SetUp();
+    Open();
   }
   std::string Written() {
     connection_.CloseFile();
     return ReadFile(path_);
   }
-
-  std::string path_ = TempPath(".php");
-  CZelMySQLPHPDatabaseConnection connection_;
 };
 
-constexpr char kWrappedSelect[] =
-    "if ( !mysql_query('SELECT * FROM `t` WHERE a = \\'x\\'')) {\n"
-    "\techo 'Error: '.mysql_error();\n"
-    "\tmysql_close(); exit;\n"
-    "}\n";
+const std::string kWrappedSelect = Wrapped("SELECT * FROM `t` WHERE a = \\'x\\'");
 
 TEST_F(CommandTest, ExecuteSqlWritesTheWrapperAndReturnsZero) {
   CZelMySQLPHPCommand command;
   command.Create(&connection_);
   EXPECT_EQ(command.GetDatabaseConnection(), &connection_);
   EXPECT_EQ(command.ExecuteSQL(u"SELECT * FROM `t` WHERE a = 'x'"), 0u);
-  EXPECT_EQ(Written(), std::string("<?php\n") + kWrappedSelect + "?>\n\n");
+  EXPECT_EQ(Written(), "<?php\n" + kWrappedSelect + "?>\n\n");
 }
 
 TEST_F(CommandTest, RecordsetQueryWritesItsStatementAndYieldsNoRows) {
@@ -59,7 +50,7 @@ TEST_F(CommandTest, RecordsetQueryWritesItsStatementAndYieldsNoRows) {
   EXPECT_EQ(recordset.GetEOF(), 1);
   EXPECT_EQ(recordset.GetFieldCount(), 0);
   EXPECT_EQ(recordset.GetRecordCount(), 0);
-  EXPECT_EQ(Written(), std::string("<?php\n") + kWrappedSelect + "?>\n\n");
+  EXPECT_EQ(Written(), "<?php\n" + kWrappedSelect + "?>\n\n");
 }
 
 TEST_F(CommandTest, FieldValueIsTheHeldValueResetToNull) {

@@ -2,7 +2,6 @@
 // by GetDatabaseInfo with the character sets offered for MySQL.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
 #include "frame/exception.h"
@@ -13,15 +12,11 @@
 
 namespace {
 
-using zel::test::TempPath;
-
-class ConnectionDatabaseInfoTest : public zel::test::ScriptTest {
+class ConnectionDatabaseInfoTest : public zel::test::ScriptFixture {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
-    std::ofstream(path_, std::ios::trunc).close();
-    connection_.Create(zel::FromUtf8(path_), u"shop", u"localhost", 3306, u"ann", u"pw", 0, 1, 0,
-                       0);
+    ScriptFixture::SetUp();
+    Open();
   }
   CZelMySQLPHPDatabaseInfo& Info() {
     auto* info = dynamic_cast<CZelMySQLPHPDatabaseInfo*>(connection_.GetDatabaseInfo(0, 0));
@@ -34,9 +29,6 @@ class ConnectionDatabaseInfoTest : public zel::test::ScriptTest {
     table->SetDatabaseInfo(&Info());
     Info().Tables.push_back(std::move(table));
   }
-
-  std::string path_ = TempPath(".php");
-  CZelMySQLPHPDatabaseConnection connection_;
 };
 
 TEST_F(ConnectionDatabaseInfoTest, OffersTheMySQLCharacterSetsInOrderOnce) {

@@ -1,6 +1,6 @@
 // Shared helpers of the script tests: a script path of the running test, whole-file reading,
-// the error number an action throws, and the library's built-in message table loaded around
-// each test.
+// the error number an action throws, the library's built-in message table loaded around each
+// test, a fixture whose script holds only what the test writes, and the statement wrapper.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,9 @@
 
 #include "frame/exception.h"
 #include "frame/library.h"
+#include "platform/host_app.h"
 #include "platform/text.h"
+#include "script/mysql_database_connection.h"
 
 namespace zel::test {
 
@@ -69,5 +71,59 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(ZelMySQLPHPInit(u""), 1); }
 };
+
+// A connection appending to an empty script: the file then holds "<?php", what the test
+// wrote, and "?>" at the close. Comments off unless asked for.
+class ScriptFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+    zel::SetAppName(u"Converter");
+  }
+  void TearDown() override { zel::SetAppName(u""); }
+
+  void Open(int backquotes = 1, int comments = 0) {
+    std::ofstream(path_, std::ios::trunc).close();
+    connection_.Create(zel::FromUtf8(path_), u"shop", u"localhost", 3306, u"ann", u"pw", 0,
+                       backquotes, comments, 0);
+  }
+  // What the test wrote: the file without the "<?php" line and the closing "?>" lines, or
+  // an empty text when nothing was written.
+  std::string Body() {
+    connection_.CloseFile();
+    std::string text = ReadFile(path_);
+    const std::string open = "<?php\n";
+    const std::string close = "?>\n\n";
+    if (text.empty()) return text;
+    EXPECT_EQ(text.substr(0, open.size()), open);
+    EXPECT_GE(text.size(), open.size() + close.size());
+    EXPECT_EQ(text.substr(text.size() - close.size()), close);
+    return text.substr(open.size(), text.size() - open.size() - close.size());
+  }
+
+  // Writes a marker line; AfterMark then gives only what was written after the last one
+  // (opening the script again would renew the connection's database info).
+  void Mark() { connection_.WriteLine(kMark); }
+  std::string AfterMark() {
+    const std::string body = Body();
+    const std::string mark = zel::ToUtf8(kMark) + "\n";
+    const size_t at = body.rfind(mark);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? body : body.substr(at + mark.size());
+  }
+
+  static constexpr char16_t kMark[] = u"// ----";
+  std::string path_ = TempPath(".php");
+  CZelMySQLPHPDatabaseConnection connection_;
+};
+
+// The wrapper that WriteQuery puts around a statement already escaped for PHP.
+inline std::string Wrapped(const std::string& php_query) {
+  return "if ( !mysql_query('" + php_query +
+         "')) {\n"
+         "\techo 'Error: '.mysql_error();\n"
+         "\tmysql_close(); exit;\n"
+         "}\n";
+}
 
 }  // namespace zel::test
