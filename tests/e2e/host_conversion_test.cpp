@@ -134,8 +134,9 @@ struct Conversion {
 
 class HostConversion : public E2eTest {
  protected:
-  // Builds the source of `c` and converts it with the host into the script of `c`.
-  ProcessResult RunHost(const ConversionCase& c) {
+  // Builds the source of `c` and converts it with the host into `script` (by default the
+  // script of `c`), dropping the database first unless the conversion appends.
+  ProcessResult RunHost(const ConversionCase& c, const std::string& script = "") {
     const std::string folder = E2eEnvironment::php()->folder();
     const std::string source = SourcePath(c);
     const std::string password_file = folder + "/password";
@@ -149,7 +150,7 @@ class HostConversion : public E2eTest {
                                      "convert",
                                      source,
                                      "-o",
-                                     ScriptPath(c),
+                                     script.empty() ? ScriptPath(c) : script,
                                      "--database",
                                      MariaDbServer::kDatabase,
                                      "--host",
@@ -159,8 +160,8 @@ class HostConversion : public E2eTest {
                                      "--user",
                                      MariaDbServer::kUser,
                                      "--password-file",
-                                     password_file,
-                                     "--drop-database"};
+                                     password_file};
+    if (!Has(c.options, "--append")) argv.push_back("--drop-database");
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     return RunProcess(argv);
   }
@@ -281,6 +282,27 @@ TEST_F(HostConversion, DISABLED_ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
                 "child (code) -> parent (code) ON DELETE NO ACTION ON UPDATE NO ACTION"})
       << conversion.warnings;
   EXPECT_EQ(CompareTableRows(conversion.from, conversion.to), std::vector<std::string>{});
+}
+
+// A second conversion appended to the script of a first: the script creates and fills the
+// tables and views of both.
+TEST_F(HostConversion, AppendedConversionAddsToTheScript) {
+  const ConversionCase first{"append_first", BuildSample, {}};
+  const ConversionCase second{"append_second", BuildGeneratedDatabase, {"--append"}};
+  ProcessResult convert = RunHost(first);
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  convert = RunHost(second, ScriptPath(first));
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  Conversion conversion;
+  ASSERT_NO_FATAL_FAILURE(RunAndDump(first, conversion));
+  DatabaseDump appended = SqliteDatabase(SourcePath(second)).Dump();
+  FitNames(appended);
+  DatabaseDump& from = conversion.from;
+  from.tables.insert(from.tables.end(), appended.tables.begin(), appended.tables.end());
+  from.views.insert(from.views.end(), appended.views.begin(), appended.views.end());
+  EXPECT_EQ(TableLines(conversion.to.tables), TableLines(from.tables));
+  EXPECT_EQ(CompareTableRows(from, conversion.to), std::vector<std::string>{});
+  EXPECT_EQ(TableLines(conversion.to.views), TableLines(from.views));
 }
 
 // A row whose INSERT is larger than the server's max_allowed_packet (16 MB on MariaDB, 4 MB on
