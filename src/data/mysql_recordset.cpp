@@ -44,6 +44,13 @@ const CZelVariant* CZelMySQLPHPRecordset::FieldDefault(uint32_t i) const {
   return info->Fields[i]->GetDefault();
 }
 
+void CZelMySQLPHPRecordset::FillDefaults(Row row) const {
+  for (uint32_t i = 0; i < field_count_; ++i) {
+    const CZelVariant* value = FieldDefault(i);
+    row[i] = value != nullptr ? *value : CZelVariant();
+  }
+}
+
 int CZelMySQLPHPRecordset::GetNextRecordset(CZelTable* /*table*/,
                                             const CZelFilterInfo* /*filter*/, int /*option*/) {
   return 0;
@@ -72,20 +79,14 @@ int CZelMySQLPHPRecordset::IsEditMode() const { return mode_ != kIdle ? 1 : 0; }
 
 int CZelMySQLPHPRecordset::AddNew() {
   mode_ = kAddNew;
-  for (uint32_t i = 0; i < field_count_; ++i) {
-    const CZelVariant* value = FieldDefault(i);
-    current_row_[i] = value != nullptr ? *value : CZelVariant();
-  }
+  FillDefaults(current_row_.data());
   return 1;
 }
 
 int CZelMySQLPHPRecordset::AddBulk(Row row) {
   if (row == nullptr) throw CZelMySQLPHPException(kErrMemory);
   mode_ = kAddBulk;
-  for (uint32_t i = 0; i < field_count_; ++i) {
-    const CZelVariant* value = FieldDefault(i);
-    row[i] = value != nullptr ? *value : CZelVariant();
-  }
+  FillDefaults(row);
   return 1;
 }
 
@@ -172,16 +173,21 @@ void CZelMySQLPHPRecordset::AppendValue(zel::StatementBuffer& statement, const C
   zel::AppendSqlLiteral(statement, value);
 }
 
-void CZelMySQLPHPRecordset::UpdateAddNew() {
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const std::vector<bool> current_time = CurrentTimeColumns();
-  zel::StatementBuffer statement(StatementHead());
+void CZelMySQLPHPRecordset::AppendRow(zel::StatementBuffer& statement, const CZelVariant* row,
+                                      const std::vector<bool>& current_time) const {
   statement.Append(u'(');
   for (uint32_t i = 0; i < field_count_; ++i) {
     if (i != 0) statement.Append(u',');
-    AppendValue(statement, current_row_[i], current_time[i]);
+    AppendValue(statement, row[i], current_time[i]);
   }
-  statement.Append(u");");
+  statement.Append(u')');
+}
+
+void CZelMySQLPHPRecordset::UpdateAddNew() {
+  CZelMySQLPHPDatabaseConnection& connection = Connection();
+  zel::StatementBuffer statement(StatementHead());
+  AppendRow(statement, current_row_.data(), CurrentTimeColumns());
+  statement.Append(u';');
   connection.WriteQuery(statement.Take(), u"", 0);
 }
 
@@ -192,12 +198,8 @@ void CZelMySQLPHPRecordset::UpdateAddBulk() {
   for (size_t r = 0; r < bulk_rows_.size(); ++r) {
     const Row row = bulk_rows_[r];
     if (row == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    statement.Append(r == 0 ? u"(" : u",(");
-    for (uint32_t i = 0; i < field_count_; ++i) {
-      if (i != 0) statement.Append(u',');
-      AppendValue(statement, row[i], current_time[i]);
-    }
-    statement.Append(u')');
+    if (r != 0) statement.Append(u',');
+    AppendRow(statement, row, current_time);
   }
   statement.Append(u';');
   connection.WriteQuery(statement.Take(), u"", 0);

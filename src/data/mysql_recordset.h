@@ -93,6 +93,9 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   CZelMySQLPHPDatabaseConnection& Connection() const;
   // Field i's default value (null when it has none).
   const CZelVariant* FieldDefault(uint32_t i) const;
+  // Each of the field-count values of `row` becomes a copy of its field's default (NULL
+  // without one).
+  void FillDefaults(Row row) const;
   // For each field, whether it is a TIMESTAMP or DATETIME column whose default is the current
   // time.
   std::vector<bool> CurrentTimeColumns() const;
@@ -100,6 +103,9 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   // their kin) stands bare.
   static void AppendValue(zel::StatementBuffer& statement, const CZelVariant& value,
                           bool current_time_column);
+  // "(" and the literals of the field-count values of `row`, separated by ",", then ")".
+  void AppendRow(zel::StatementBuffer& statement, const CZelVariant* row,
+                 const std::vector<bool>& current_time) const;
 
   int32_t mode_ = kIdle;
   CZelMySQLPHPDatabaseConnection* connection_ = nullptr;

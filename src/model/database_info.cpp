@@ -3,17 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-template <typename T>
-T* FindBy(const std::vector<std::unique_ptr<T>>& list, const ZelString& text,
-          ZelString (CZelObjectInfo::*reader)() const) {
-  for (const auto& item : list)
-    if (zel::EqualsNoCase(((*item).*reader)(), text)) return item.get();
-  return nullptr;
-}
-
-}  // namespace
+#include "model/info_lookup.h"
+#include "model/serialized_list.h"
 
 CZelDatabaseInfo::CZelDatabaseInfo() = default;
 
@@ -100,21 +91,13 @@ void CZelDatabaseInfo::Serialize(CZelSerializer& serializer) const {
   serializer.CloseSection();
 
   serializer.OpenSection(u"Queries", 1);
-  int number = 1;
-  for (const auto& query : Queries) {
-    serializer.OpenSection(zel::Format(u"Query%d", {number++}), 1);
-    query->SerializeQuery(serializer, 0);
-    serializer.CloseSection();
-  }
+  zel::SaveSectionList(serializer, Queries, u"Query%d", [&serializer](const CZelQueryInfo& query) {
+    query.SerializeQuery(serializer, 0);
+  });
   serializer.CloseSection();
 
   serializer.OpenSection(u"Tables", 1);
-  number = 1;
-  for (const auto& table : Tables) {
-    serializer.OpenSection(zel::Format(u"Table%d", {number++}), 1);
-    table->Serialize(serializer);
-    serializer.CloseSection();
-  }
+  zel::SaveSectionList(serializer, Tables, u"Table%d");
   serializer.CloseSection();
 }
 
@@ -152,26 +135,12 @@ void CZelDatabaseInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory&
   const DBTypes kind = GetDBType();
   serializer.OpenSection(u"Queries", 1);
   Queries.clear();
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<CZelQueryInfo> query(factory.CreateQueryInfo(kind));
-    if (query == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    query->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    Queries.push_back(std::move(query));
-  }
+  zel::LoadSectionList(serializer, factory, Queries, [&] { return factory.CreateQueryInfo(kind); });
   serializer.CloseSection();
 
   serializer.OpenSection(u"Tables", 0);
   Tables.clear();
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<CZelTableInfo> table(factory.CreateTableInfo(kind));
-    if (table == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    table->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    Tables.push_back(std::move(table));
-  }
+  zel::LoadSectionList(serializer, factory, Tables, [&] { return factory.CreateTableInfo(kind); });
   serializer.CloseSection();
 }
 
@@ -321,19 +290,19 @@ int32_t CZelDatabaseInfo::GetCleanHistoryAfterUse() const { return clean_history
 void CZelDatabaseInfo::SetCleanHistoryAfterUse(int32_t clean) { clean_history_after_use_ = clean; }
 
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByID(const ZelString& id) const {
-  return FindBy(Tables, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Tables, id, &CZelObjectInfo::GetID);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByName(const ZelString& name) const {
-  return FindBy(Tables, name, &CZelObjectInfo::GetName);
+  return zel::FindInfoBy(Tables, name, &CZelObjectInfo::GetName);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Tables, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Tables, src_name, &CZelObjectInfo::GetSrcName);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoByID(const ZelString& id) const {
-  return FindBy(Queries, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Queries, id, &CZelObjectInfo::GetID);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Queries, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Queries, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 void CZelDatabaseInfo::SetTablesDone(int done) {

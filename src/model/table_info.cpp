@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "model/database_info.h"
+#include "model/info_lookup.h"
+#include "model/serialized_list.h"
 
 namespace {
 
@@ -19,44 +21,35 @@ class GuardRaise {
 };
 
 template <typename T>
-T* FindBy(const std::vector<std::unique_ptr<T>>& list, const ZelString& text,
-          ZelString (CZelObjectInfo::*reader)() const) {
-  for (const auto& item : list)
-    if (zel::EqualsNoCase(((*item).*reader)(), text)) return item.get();
-  return nullptr;
-}
-
-template <typename T>
 bool AnySelected(const std::vector<std::unique_ptr<T>>& list) {
   return std::any_of(list.begin(), list.end(),
                      [](const std::unique_ptr<T>& item) { return item->GetSelected() != 0; });
 }
 
-// Loads one list of children from the sub-sections of the open section.
-template <typename T, typename Make>
-void LoadChildren(CZelSerializer& serializer, CZelClassFactory& factory,
-                  std::vector<std::unique_ptr<T>>& list, Make make) {
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<T> child(make());
-    if (child == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    child->UnSerialize(serializer, factory);
-    serializer.CloseSection();
-    list.push_back(std::move(child));
+// Appends to `to` a Clone(0) of each child of `from` in order (with nonzero `only_selected`
+// only the selected ones), linked to `owner`.
+template <typename T>
+void CloneChildren(const std::vector<std::unique_ptr<T>>& from, std::vector<std::unique_ptr<T>>& to,
+                   int only_selected, CZelTableInfo* owner) {
+  for (const auto& child : from) {
+    if (only_selected != 0 && child->GetSelected() == 0) continue;
+    std::unique_ptr<T> copy(child->Clone(0));
+    copy->SetTableInfo(owner);
+    to.push_back(std::move(copy));
   }
 }
 
-template <typename T>
-void SaveChildren(CZelSerializer& serializer, const std::vector<std::unique_ptr<T>>& list,
-                  const char16_t* section, const char16_t* element) {
-  serializer.OpenSection(section, 1);
-  int number = 1;
-  for (const auto& child : list) {
-    serializer.OpenSection(zel::Format(element, {number++}), 1);
-    child->Serialize(serializer);
-    serializer.CloseSection();
+// Each child takes over the choices of the earlier child that `find` gives for its source
+// name (CopyFrom); a child without one gets `missing_selection` as its selection.
+template <typename T, typename Find>
+void TakeOverChildren(std::vector<std::unique_ptr<T>>& children, Find find, int missing_selection) {
+  for (auto& child : children) {
+    if (const auto* found = find(child->GetSrcName())) {
+      child->CopyFrom(*found);
+    } else {
+      child->SetSelected(missing_selection);
+    }
   }
-  serializer.CloseSection();
 }
 
 }  // namespace
@@ -76,24 +69,9 @@ CZelTableInfo::CZelTableInfo(const CZelTableInfo& other, int only_selected)
       sync_insert_(other.sync_insert_),
       sync_update_(other.sync_update_),
       sync_drop_(other.sync_drop_) {
-  for (const auto& field : other.Fields) {
-    if (only_selected != 0 && field->GetSelected() == 0) continue;
-    std::unique_ptr<CZelFieldInfo> copy(field->Clone(0));
-    copy->SetTableInfo(this);
-    Fields.push_back(std::move(copy));
-  }
-  for (const auto& index : other.Indexes) {
-    if (only_selected != 0 && index->GetSelected() == 0) continue;
-    std::unique_ptr<CZelIndexInfo> copy(index->Clone(0));
-    copy->SetTableInfo(this);
-    Indexes.push_back(std::move(copy));
-  }
-  for (const auto& key : other.ForeignKeys) {
-    if (only_selected != 0 && key->GetSelected() == 0) continue;
-    std::unique_ptr<CZelForeignKeyInfo> copy(key->Clone(0));
-    copy->SetTableInfo(this);
-    ForeignKeys.push_back(std::move(copy));
-  }
+  CloneChildren(other.Fields, Fields, only_selected, this);
+  CloneChildren(other.Indexes, Indexes, only_selected, this);
+  CloneChildren(other.ForeignKeys, ForeignKeys, only_selected, this);
   SetFilterInfo(other.filter_info_.get());
 }
 
@@ -125,9 +103,15 @@ void CZelTableInfo::Serialize(CZelSerializer& serializer) const {
   serializer.WriteInt(u"SyncDrop", sync_drop_);
   serializer.CloseSection();
 
-  SaveChildren(serializer, Fields, u"Fields", u"Field%d");
-  SaveChildren(serializer, Indexes, u"Indexes", u"Index%d");
-  SaveChildren(serializer, ForeignKeys, u"ForeignKeys", u"ForeignKey%d");
+  serializer.OpenSection(u"Fields", 1);
+  zel::SaveSectionList(serializer, Fields, u"Field%d");
+  serializer.CloseSection();
+  serializer.OpenSection(u"Indexes", 1);
+  zel::SaveSectionList(serializer, Indexes, u"Index%d");
+  serializer.CloseSection();
+  serializer.OpenSection(u"ForeignKeys", 1);
+  zel::SaveSectionList(serializer, ForeignKeys, u"ForeignKey%d");
+  serializer.CloseSection();
 
   if (filter_info_ == nullptr) {
     if (serializer.SectionExists(u"Filter") != 0) serializer.RemoveSection(u"Filter");
@@ -159,15 +143,15 @@ void CZelTableInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory& fa
 
   const DBTypes kind = GetDBType();
   serializer.OpenSection(u"Fields", 0);
-  LoadChildren(serializer, factory, Fields, [&] { return factory.CreateFieldInfo(kind); });
+  zel::LoadSectionList(serializer, factory, Fields, [&] { return factory.CreateFieldInfo(kind); });
   serializer.CloseSection();
   serializer.OpenSection(u"Indexes", 0);
-  LoadChildren(serializer, factory, Indexes, [&] { return factory.CreateIndexInfo(kind); });
+  zel::LoadSectionList(serializer, factory, Indexes, [&] { return factory.CreateIndexInfo(kind); });
   serializer.CloseSection();
   if (serializer.SectionExists(u"ForeignKeys") != 0) {
     serializer.OpenSection(u"ForeignKeys", 0);
-    LoadChildren(serializer, factory, ForeignKeys,
-                 [&] { return factory.CreateForeignKeyInfo(kind); });
+    zel::LoadSectionList(serializer, factory, ForeignKeys,
+                         [&] { return factory.CreateForeignKeyInfo(kind); });
     serializer.CloseSection();
   }
 
@@ -190,15 +174,15 @@ bool CZelTableInfo::operator!=(const CZelObjectInfo& other) const {
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoByID(const ZelString& id) const {
-  return FindBy(Fields, id, &CZelObjectInfo::GetID);
+  return zel::FindInfoBy(Fields, id, &CZelObjectInfo::GetID);
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoByName(const ZelString& name) const {
-  return FindBy(Fields, name, &CZelObjectInfo::GetName);
+  return zel::FindInfoBy(Fields, name, &CZelObjectInfo::GetName);
 }
 
 CZelFieldInfo* CZelTableInfo::GetFieldInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Fields, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Fields, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 ZelTypeErrors CZelTableInfo::CheckCorrect(int all_fields) const {
@@ -376,27 +360,16 @@ void CZelTableInfo::Configure(const CZelTableInfo& source, DBTypes kind) {
     GuardRaise raise(guard_);
     const int auto_update =
         database_info_ != nullptr ? database_info_->GetAutoStructureUpdate() : 0;
-    for (auto& field : Fields) {
-      if (const CZelFieldInfo* found = source.GetFieldInfoBySrcName(field->GetSrcName())) {
-        field->CopyFrom(*found);
-      } else {
-        field->SetSelected(auto_update);
-      }
-    }
-    for (auto& index : Indexes) {
-      if (const CZelIndexInfo* found = source.FindIndexInfoBySrcName(index->GetSrcName())) {
-        index->CopyFrom(*found);
-      } else {
-        index->SetSelected(auto_update);
-      }
-    }
-    for (auto& key : ForeignKeys) {
-      if (const CZelForeignKeyInfo* found = source.FindForeignKeyInfoBySrcName(key->GetSrcName())) {
-        key->CopyFrom(*found);
-      } else {
-        key->SetSelected(auto_update);
-      }
-    }
+    TakeOverChildren(
+        Fields, [&](const ZelString& name) { return source.GetFieldInfoBySrcName(name); },
+        auto_update);
+    TakeOverChildren(
+        Indexes, [&](const ZelString& name) { return source.FindIndexInfoBySrcName(name); },
+        auto_update);
+    TakeOverChildren(
+        ForeignKeys,
+        [&](const ZelString& name) { return source.FindForeignKeyInfoBySrcName(name); },
+        auto_update);
   }
 
   const CZelFilterInfo* filter = source.GetFilterInfo();
@@ -436,11 +409,11 @@ void CZelTableInfo::UpdateLinks() {
 }
 
 CZelIndexInfo* CZelTableInfo::FindIndexInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(Indexes, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(Indexes, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 CZelForeignKeyInfo* CZelTableInfo::FindForeignKeyInfoBySrcName(const ZelString& src_name) const {
-  return FindBy(ForeignKeys, src_name, &CZelObjectInfo::GetSrcName);
+  return zel::FindInfoBy(ForeignKeys, src_name, &CZelObjectInfo::GetSrcName);
 }
 
 int CZelTableInfo::GetDone() const {

@@ -74,6 +74,19 @@ bool ReadPlainTime(const ZelString& text, bool& negative, int64_t& hours, int64_
   return true;
 }
 
+// Puts `word` into the blank-separated `words` (appended at the end) or takes every
+// occurrence out with the blank beside it; a text that already is as asked stays unchanged.
+void SetWord(ZelString& words, const ZelString& word, int present) {
+  if (words.find(word) != ZelString::npos) {
+    if (present) return;
+    words = zel::ReplaceAll(words, word + u" ", u"");
+    words = zel::ReplaceAll(words, u" " + word, u"");
+    words = zel::ReplaceAll(words, word, u"");
+  } else if (present) {
+    words += words.empty() ? word : u" " + word;
+  }
+}
+
 }  // namespace
 
 CZelMySQLPHPFieldInfo::CZelMySQLPHPFieldInfo() : default_(std::make_unique<CZelVariant>()) {}
@@ -319,25 +332,11 @@ void CZelMySQLPHPFieldInfo::SetDefault(const CZelVariant* value, const ZelString
 void CZelMySQLPHPFieldInfo::SetNULLable(int nullable) { nullable_ = nullable; }
 
 void CZelMySQLPHPFieldInfo::SetUnsigned(int is_unsigned) {
-  if (sql_type_modifiers_.find(u"UNSIGNED") != ZelString::npos) {
-    if (is_unsigned) return;
-    sql_type_modifiers_ = zel::ReplaceAll(sql_type_modifiers_, u"UNSIGNED ", u"");
-    sql_type_modifiers_ = zel::ReplaceAll(sql_type_modifiers_, u" UNSIGNED", u"");
-    sql_type_modifiers_ = zel::ReplaceAll(sql_type_modifiers_, u"UNSIGNED", u"");
-  } else if (is_unsigned) {
-    sql_type_modifiers_ += sql_type_modifiers_.empty() ? u"UNSIGNED" : u" UNSIGNED";
-  }
+  SetWord(sql_type_modifiers_, u"UNSIGNED", is_unsigned);
 }
 
 void CZelMySQLPHPFieldInfo::SetAutoIncrement(int auto_increment) {
-  if (sql_type_extra_.find(u"AUTO_INCREMENT") != ZelString::npos) {
-    if (auto_increment) return;
-    sql_type_extra_ = zel::ReplaceAll(sql_type_extra_, u"AUTO_INCREMENT ", u"");
-    sql_type_extra_ = zel::ReplaceAll(sql_type_extra_, u" AUTO_INCREMENT", u"");
-    sql_type_extra_ = zel::ReplaceAll(sql_type_extra_, u"AUTO_INCREMENT", u"");
-  } else if (auto_increment) {
-    sql_type_extra_ += sql_type_extra_.empty() ? u"AUTO_INCREMENT" : u" AUTO_INCREMENT";
-  }
+  SetWord(sql_type_extra_, u"AUTO_INCREMENT", auto_increment);
 }
 
 ZelString CZelMySQLPHPFieldInfo::GetSQLTypeModifiers() const { return sql_type_modifiers_; }

@@ -1,5 +1,7 @@
 #include "query/filter_info.h"
 
+#include "model/serialized_list.h"
+
 CZelFilterInfo::CZelFilterInfo(const CZelFilterInfo& other)
     : sql_query_(other.sql_query_), use_sql_query_(other.use_sql_query_) {
   Conditions.reserve(other.Conditions.size());
@@ -11,12 +13,7 @@ CZelFilterInfo::~CZelFilterInfo() = default;
 void CZelFilterInfo::Serialize(CZelSerializer& serializer) const {
   serializer.WriteString(u"SQLQuery", sql_query_, 0);
   serializer.WriteInt(u"UseSQLQuery", use_sql_query_);
-  int number = 1;
-  for (const auto& condition : Conditions) {
-    serializer.OpenSection(zel::Format(u"Condition%d", {number++}), 1);
-    condition->Serialize(serializer);
-    serializer.CloseSection();
-  }
+  zel::SaveSectionList(serializer, Conditions, u"Condition%d");
 }
 
 void CZelFilterInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory& factory) {
@@ -24,14 +21,9 @@ void CZelFilterInfo::UnSerialize(CZelSerializer& serializer, CZelClassFactory& f
   sql_query_ = serializer.ReadString(u"SQLQuery", u"", 0);
   use_sql_query_ = serializer.ReadInt(u"UseSQLQuery", 0);
   const DBTypes kind = GetDBType();
-  for (const ZelString& name : serializer.GetSectionNames()) {
-    std::unique_ptr<CZelFilterItemInfo> condition(factory.CreateFilterItemInfo(kind));
-    if (condition == nullptr) continue;
-    serializer.OpenSection(name, 0);
-    condition->UnSerialize(serializer);
-    serializer.CloseSection();
-    Conditions.push_back(std::move(condition));
-  }
+  zel::LoadSectionList(
+      serializer, Conditions, [&] { return factory.CreateFilterItemInfo(kind); },
+      [&serializer](CZelFilterItemInfo& condition) { condition.UnSerialize(serializer); });
 }
 
 void CZelFilterInfo::RemoveAll() { Conditions.clear(); }

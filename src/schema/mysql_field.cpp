@@ -4,6 +4,7 @@
 #include "model/table_info.h"
 #include "mysqltypes/mysql_field_info.h"
 #include "schema/column_definition.h"
+#include "schema/driver_info_cast.h"
 
 void CZelMySQLPHPField::Create(CZelMySQLPHPTable* table, int position) {
   table_ = table;
@@ -139,13 +140,8 @@ int CZelMySQLPHPField::SetNullable(int nullable, int reload) {
 }
 
 int CZelMySQLPHPField::SetFieldInfo(const CZelFieldInfo* field_info, int reload) {
-  if (field_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* source = dynamic_cast<const CZelMySQLPHPFieldInfo*>(field_info);
-  if (field_info->GetDBType() != kDBTypeMySQLPHP || source == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
   // The source may be this column's own description: its values are read before it changes.
-  const CZelMySQLPHPFieldInfo taken(*source);
+  const CZelMySQLPHPFieldInfo taken(zel::AsDriverInfo<CZelMySQLPHPFieldInfo>(field_info));
   Change change;
   change.name = taken.GetName();
   change.sql_type = taken.GetSQLType();

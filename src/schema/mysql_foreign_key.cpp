@@ -1,5 +1,6 @@
 #include "schema/mysql_foreign_key.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "frame/exception.h"
@@ -60,8 +61,10 @@ void CZelMySQLPHPForeignKey::Recreate(Change change, int reload) {
   if (table_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
   // Its entry must still be in the list, under the name it had when the object was attached
   // (an address alone proves nothing: a new entry may reuse the memory of a dropped one).
-  bool listed = false;
-  for (const auto& entry : table_info->ForeignKeys) listed = listed || entry.get() == foreign_key_info_;
+  const auto& entries = table_info->ForeignKeys;
+  const bool listed = std::any_of(entries.begin(), entries.end(), [this](const auto& entry) {
+    return entry.get() == foreign_key_info_;
+  });
   if (!listed || foreign_key_info_->GetName() != attached_name_) {
     throw CZelMySQLPHPException(kErrDeleteForeignKeyNotFound);
   }

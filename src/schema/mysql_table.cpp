@@ -7,6 +7,7 @@
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"
 #include "schema/column_definition.h"
+#include "schema/driver_info_cast.h"
 #include "schema/mysql_field.h"
 #include "schema/mysql_foreign_key.h"
 #include "schema/mysql_foreign_key_info.h"
@@ -150,20 +151,16 @@ int CZelMySQLPHPTable::SetTableName(const ZelString& name) {
 }
 
 int CZelMySQLPHPTable::AddFieldEx(const CZelFieldInfo* field_info, int reload) {
-  if (field_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* field = dynamic_cast<const CZelMySQLPHPFieldInfo*>(field_info);
-  if (field_info->GetDBType() != kDBTypeMySQLPHP || field == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPFieldInfo& field = zel::AsDriverInfo<CZelMySQLPHPFieldInfo>(field_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
   connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" ADD COLUMN " +
-                            zel::QuoteIdentifier(field->GetName(), connection.IsVer_3_23_6()) +
-                            u" " + field->BuildTypeString() + u" " + zel::ColumnNullWord(*field) +
-                            u" " + zel::ColumnDefaultPart(*field) + u" " +
-                            field->GetSQLTypeExtra() + u";",
+                            zel::QuoteIdentifier(field.GetName(), connection.IsVer_3_23_6()) +
+                            u" " + field.BuildTypeString() + u" " + zel::ColumnNullWord(field) +
+                            u" " + zel::ColumnDefaultPart(field) + u" " +
+                            field.GetSQLTypeExtra() + u";",
                         u"", 0);
-  auto copy = std::make_unique<CZelMySQLPHPFieldInfo>(*field);
+  auto copy = std::make_unique<CZelMySQLPHPFieldInfo>(field);
   copy->SetTableInfo(&table);
   table.Fields.push_back(std::move(copy));
   Reload(reload);
@@ -171,14 +168,10 @@ int CZelMySQLPHPTable::AddFieldEx(const CZelFieldInfo* field_info, int reload) {
 }
 
 int CZelMySQLPHPTable::AddIndexEx(const CZelIndexInfo* index_info, int reload) {
-  if (index_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* index = dynamic_cast<const CZelMySQLPHPIndexInfo*>(index_info);
-  if (index_info->GetDBType() != kDBTypeMySQLPHP || index == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPIndexInfo& index = zel::AsDriverInfo<CZelMySQLPHPIndexInfo>(index_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  auto copy = std::make_unique<CZelMySQLPHPIndexInfo>(*index);
+  auto copy = std::make_unique<CZelMySQLPHPIndexInfo>(index);
   copy->SetTableInfo(&table);
   connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" ADD " + copy->BuildQuery() + u";",
                         u"", 0);
@@ -188,19 +181,30 @@ int CZelMySQLPHPTable::AddIndexEx(const CZelIndexInfo* index_info, int reload) {
 }
 
 int CZelMySQLPHPTable::AddForeignKeyEx(const CZelForeignKeyInfo* foreign_key_info, int reload) {
-  if (foreign_key_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
-  const auto* key = dynamic_cast<const CZelMySQLPHPForeignKeyInfo*>(foreign_key_info);
-  if (foreign_key_info->GetDBType() != kDBTypeMySQLPHP || key == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const CZelMySQLPHPForeignKeyInfo& key =
+      zel::AsDriverInfo<CZelMySQLPHPForeignKeyInfo>(foreign_key_info);
   CZelTableInfo& table = Info();
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  auto copy = std::make_unique<CZelMySQLPHPForeignKeyInfo>(*key);
+  auto copy = std::make_unique<CZelMySQLPHPForeignKeyInfo>(key);
   copy->SetTableInfo(&table);
   connection.WriteQuery(u"ALTER TABLE " + zel::BackquoteIdentifier(GetTableName()) + u" ADD " +
                             copy->MySQLBuildQuery(),
                         u"", 0);
   table.ForeignKeys.push_back(std::move(copy));
+  Reload(reload);
+  return 1;
+}
+
+template <typename T>
+int CZelMySQLPHPTable::RemoveEntry(std::vector<std::unique_ptr<T>>& list, const ZelString& name,
+                                   const char16_t* what, int not_found, int reload) {
+  CZelMySQLPHPDatabaseConnection& connection = Connection();
+  const int position = FindByName(list, name);
+  if (position < 0) throw CZelMySQLPHPException(not_found);
+  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP " + what + u" " +
+                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
+                        u"", 0);
+  list.erase(list.begin() + position);
   Reload(reload);
   return 1;
 }
@@ -212,16 +216,7 @@ int CZelMySQLPHPTable::RemoveField(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveField(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.Fields, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteFieldNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP COLUMN " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.Fields.erase(table.Fields.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().Fields, name, u"COLUMN", kErrDeleteFieldNotFound, reload);
 }
 
 int CZelMySQLPHPTable::RemoveIndex(int position, int reload) {
@@ -231,16 +226,7 @@ int CZelMySQLPHPTable::RemoveIndex(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveIndex(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.Indexes, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteIndexNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP INDEX " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.Indexes.erase(table.Indexes.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().Indexes, name, u"INDEX", kErrDeleteIndexNotFound, reload);
 }
 
 int CZelMySQLPHPTable::RemoveForeignKey(int position, int reload) {
@@ -250,16 +236,8 @@ int CZelMySQLPHPTable::RemoveForeignKey(int position, int reload) {
 }
 
 int CZelMySQLPHPTable::RemoveForeignKey(const ZelString& name, int reload) {
-  CZelTableInfo& table = Info();
-  CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const int position = FindByName(table.ForeignKeys, name);
-  if (position < 0) throw CZelMySQLPHPException(kErrDeleteForeignKeyNotFound);
-  connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" DROP FOREIGN KEY " +
-                            zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-                        u"", 0);
-  table.ForeignKeys.erase(table.ForeignKeys.begin() + position);
-  Reload(reload);
-  return 1;
+  return RemoveEntry(Info().ForeignKeys, name, u"FOREIGN KEY", kErrDeleteForeignKeyNotFound,
+                     reload);
 }
 
 int CZelMySQLPHPTable::RenameField(int position, const ZelString& new_name, int reload) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "schema/mysql_table_set.h"
 #include "schema/table.h"
@@ -97,6 +98,11 @@ class CZelMySQLPHPTable : public CZelTable {
   ZelString QuotedTableName() const;
   // Re-attaches the table under its current name when `reload` is nonzero.
   void Reload(int reload);
+  // Writes "ALTER TABLE `t` DROP <what> `name`;", deletes the first entry of `list` named
+  // exactly `name` and reloads; throws `not_found` when there is no such entry.
+  template <typename T>
+  int RemoveEntry(std::vector<std::unique_ptr<T>>& list, const ZelString& name,
+                  const char16_t* what, int not_found, int reload);
 
   CZelMySQLPHPDatabaseConnection* connection_ = nullptr;
   CZelMySQLPHPTableSet* table_set_ = nullptr;

@@ -9,6 +9,7 @@
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"
 #include "schema/column_definition.h"
+#include "schema/driver_info_cast.h"
 #include "schema/mysql_foreign_key_info.h"
 #include "schema/mysql_index_info.h"
 
@@ -22,33 +23,20 @@ ZelString FieldLine(const CZelMySQLPHPFieldInfo& field, int backquotes) {
                         zel::ColumnDefaultPart(field) + u" " + field.GetSQLTypeExtra());
 }
 
-// Refuses what this driver cannot write, before anything is written: a missing child (the
-// copy could not be made), and a selected child of another kind.
+// Refuses what this driver cannot write in one list of children, before anything is written:
+// a missing child (the copy could not be made), and a selected child of another kind.
+template <typename Mine, typename T>
+void CheckChildList(const std::vector<std::unique_ptr<T>>& children) {
+  for (const auto& child : children) {
+    if (child == nullptr) throw CZelMySQLPHPException(kErrMemory);
+    if (child->GetSelected() != 0) zel::AsDriverInfo<Mine>(child.get());
+  }
+}
+
 void CheckChildren(const CZelTableInfo& table) {
-  for (const auto& field : table.Fields) {
-    if (field == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    if (field->GetSelected() == 0) continue;
-    if (field->GetDBType() != kDBTypeMySQLPHP ||
-        dynamic_cast<const CZelMySQLPHPFieldInfo*>(field.get()) == nullptr) {
-      throw CZelMySQLPHPException(kErrWrongDatabaseType);
-    }
-  }
-  for (const auto& index : table.Indexes) {
-    if (index == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    if (index->GetSelected() == 0) continue;
-    if (index->GetDBType() != kDBTypeMySQLPHP ||
-        dynamic_cast<const CZelMySQLPHPIndexInfo*>(index.get()) == nullptr) {
-      throw CZelMySQLPHPException(kErrWrongDatabaseType);
-    }
-  }
-  for (const auto& key : table.ForeignKeys) {
-    if (key == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    if (key->GetSelected() == 0) continue;
-    if (key->GetDBType() != kDBTypeMySQLPHP ||
-        dynamic_cast<const CZelMySQLPHPForeignKeyInfo*>(key.get()) == nullptr) {
-      throw CZelMySQLPHPException(kErrWrongDatabaseType);
-    }
-  }
+  CheckChildList<CZelMySQLPHPFieldInfo>(table.Fields);
+  CheckChildList<CZelMySQLPHPIndexInfo>(table.Indexes);
+  CheckChildList<CZelMySQLPHPForeignKeyInfo>(table.ForeignKeys);
 }
 
 }  // namespace
@@ -85,10 +73,7 @@ ZelString CZelMySQLPHPTableSet::GetTableName() const {
 int CZelMySQLPHPTableSet::AddTableEx(const CZelTableInfo* table_info, int reload) {
   if (table_info == nullptr) throw CZelMySQLPHPException(kErrMemory);
   if (table_info->Fields.empty()) throw CZelMySQLPHPException(kErrNoFields);
-  const auto* mysql_table = dynamic_cast<const CZelMySQLPHPTableInfo*>(table_info);
-  if (table_info->GetDBType() != kDBTypeMySQLPHP || mysql_table == nullptr) {
-    throw CZelMySQLPHPException(kErrWrongDatabaseType);
-  }
+  const auto& mysql_table = zel::AsDriverInfo<CZelMySQLPHPTableInfo>(table_info);
   CheckChildren(*table_info);
   CZelMySQLPHPDatabaseConnection& connection = Connection();
   CZelDatabaseInfo& database = Database();
@@ -97,7 +82,7 @@ int CZelMySQLPHPTableSet::AddTableEx(const CZelTableInfo* table_info, int reload
   // copy links to itself), linked to the database info. It joins the list before the clauses
   // are built, so that a foreign key on the table itself finds it, and leaves it again when
   // building or writing fails.
-  auto copy = std::make_unique<CZelMySQLPHPTableInfo>(*mysql_table, 1);
+  auto copy = std::make_unique<CZelMySQLPHPTableInfo>(mysql_table, 1);
   copy->SetDatabaseInfo(&database);
   CZelMySQLPHPTableInfo* table = copy.get();
   database.Tables.push_back(std::move(copy));

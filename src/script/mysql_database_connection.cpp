@@ -9,6 +9,21 @@
 #include "platform/host_app.h"
 #include "script/mysqli_compat_block.h"
 
+namespace {
+
+// The tabs that indent a block by `indent` levels; none for 0 or less.
+ZelString Tabs(int indent) {
+  return ZelString(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
+}
+
+// The PHP line, one tab in, that echoes the script's error prefix and the server's error text.
+ZelString ErrorEchoLine() {
+  return u"\techo '" + zel::PhpString(LoadMessageText(zel::msg::kScriptError)) +
+         u" '.mysql_error();";
+}
+
+}  // namespace
+
 CZelMySQLPHPDatabaseConnection::~CZelMySQLPHPDatabaseConnection() {
   try {
     CloseFile();
@@ -75,8 +90,7 @@ void CZelMySQLPHPDatabaseConnection::WriteHeader() {
   WriteLine(u"");
   WriteComment(zel::msg::kCommentConnecting);
 
-  const ZelString error_echo =
-      u"\techo '" + PhpString(LoadMessageText(zel::msg::kScriptError)) + u" '.mysql_error();";
+  const ZelString error_echo = ErrorEchoLine();
   const ZelString lines[] = {
       u"echo '" + PhpString(LoadMessageText(zel::msg::kEchoConnecting)) + u"';",
       u"$dbConnect = mysql_connect($hostName, $userName, $userPass);",
@@ -113,14 +127,13 @@ void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
 
 void CZelMySQLPHPDatabaseConnection::WriteStatement(const ZelString& query_argument,
                                                     const ZelString& echo_text, int indent) {
-  const ZelString prefix(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
+  const ZelString prefix = Tabs(indent);
   ZelString block;
   if (!echo_text.empty()) {
     block += prefix + u"echo '" + zel::PhpString(echo_text) + u"<BR>';" + line_feed_;
   }
   block += prefix + u"if ( !mysql_query(" + query_argument + u")) {" + line_feed_;
-  block += prefix + u"\techo '" + zel::PhpString(LoadMessageText(zel::msg::kScriptError)) +
-           u" '.mysql_error();" + line_feed_;
+  block += prefix + ErrorEchoLine() + line_feed_;
   block += prefix + u"\tmysql_close(); exit;" + line_feed_;
   block += prefix + u"}";
   WriteLine(block);
@@ -134,7 +147,7 @@ void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const Ze
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& table_type,
                                                 const ZelString& char_set,
                                                 const ZelString& echo_text, int indent) {
-  const ZelString prefix(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
+  const ZelString prefix = Tabs(indent);
   if (!char_set.empty()) {
     WriteLine(prefix + u"if ($bUseCharset)");
     WriteLine(prefix + u"\t$strTableCharset = ' DEFAULT CHARSET=" + zel::PhpString(char_set) +

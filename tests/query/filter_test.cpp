@@ -8,6 +8,7 @@
 #include "model/class_factory.h"
 #include "model/memory_serializer.h"
 #include "model/test_filters.h"
+#include "query_test_util.h"
 
 namespace {
 
@@ -16,13 +17,8 @@ using zel_test::TestFilterInfo;
 using zel_test::TestFilterItemInfo;
 
 // Makes the test filter and condition for their kind; nothing else.
-class FilterFactory : public CZelClassFactory {
+class FilterFactory : public zel::test::NullClassFactory {
  public:
-  CZelTableInfo* CreateTableInfo(DBTypes) override { return nullptr; }
-  CZelQueryInfo* CreateQueryInfo(DBTypes) override { return nullptr; }
-  CZelFieldInfo* CreateFieldInfo(DBTypes) override { return nullptr; }
-  CZelIndexInfo* CreateIndexInfo(DBTypes) override { return nullptr; }
-  CZelForeignKeyInfo* CreateForeignKeyInfo(DBTypes) override { return nullptr; }
   CZelFilterInfo* CreateFilterInfo(DBTypes kind) override {
     return kind == kTestFilterKind ? new TestFilterInfo() : nullptr;
   }

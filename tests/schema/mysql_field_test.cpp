@@ -16,12 +16,8 @@ using zel::test::AddIndex;
 using zel::test::ErrorOf;
 using zel::test::MakeField;
 using zel::test::MakeTable;
+using zel::test::OtherKind;
 using zel::test::Wrapped;
-
-class OtherKindField : public CZelMySQLPHPFieldInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
 
 // Table t with a (INT NOT NULL), c (VARCHAR(20) NOT NULL, NULL default), u (INT(11) UNSIGNED
 // AUTO_INCREMENT) and e (ENUM('x','y') NULL, default 'x'), and an index b_k on c.
@@ -169,7 +165,7 @@ TEST_F(FieldTest, SetFieldInfoKeepsTheIdentitySoKeysStayLinked) {
 
 TEST_F(FieldTest, RefusalsComeBeforeAnythingIsWritten) {
   Open();
-  OtherKindField other;
+  OtherKind<CZelMySQLPHPFieldInfo> other;
   EXPECT_EQ(ErrorOf([&] { Field(0).SetFieldInfo(&other, 0); }), kErrWrongDatabaseType);
   EXPECT_EQ(ErrorOf([&] { Field(0).SetFieldInfo(nullptr, 0); }), kErrMemory);
   CZelMySQLPHPField detached;

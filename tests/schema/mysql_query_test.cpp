@@ -17,6 +17,7 @@ namespace {
 
 using zel::test::AddQuery;
 using zel::test::Column;
+using zel::test::ErrorOf;
 using zel::test::Item;
 using zel::test::ReadFile;
 using zel::test::Reads;
@@ -34,16 +35,6 @@ class OtherConnection : public CZelDatabaseConnection {
   CZelDatabaseConnectionInfo* GetDatabaseConnectionInfo() override { return nullptr; }
   ZelString GetConnectionString() const override { return ZelString(); }
 };
-
-int ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CZelMySQLPHPException& e) {
-    return e.GetErrNumber();
-  }
-  ADD_FAILURE() << "no exception";
-  return 0;
-}
 
 class MySQLQueryTest : public zel::test::ScriptTest {
  protected:
@@ -166,14 +157,14 @@ TEST_F(MySQLQueryTest, ReplacingTheConnectionLeavesTheEarlierOneToItsOwner) {
 TEST_F(MySQLQueryTest, WriteNeedsAConnectionOfThisDriverAndAQueryInfo) {
   const CZelMySQLPHPQueryInfo info = SimpleView(u"v");
   CZelMySQLPHPQuery query(&info);
-  EXPECT_EQ(ErrorNumberOf([&] { query.Write(); }), kErrMemory);
+  EXPECT_EQ(ErrorOf([&] { query.Write(); }), kErrMemory);
   OtherConnection other;
   query.SetDBConnection(&other);
-  EXPECT_EQ(ErrorNumberOf([&] { query.Write(); }), kErrWrongDatabaseType);
+  EXPECT_EQ(ErrorOf([&] { query.Write(); }), kErrWrongDatabaseType);
   CZelMySQLPHPDatabaseConnection connection;
   CZelMySQLPHPQuery empty;
   empty.SetDBConnection(&connection);
-  EXPECT_EQ(ErrorNumberOf([&] { empty.Write(); }), kErrMemory);
+  EXPECT_EQ(ErrorOf([&] { empty.Write(); }), kErrMemory);
 }
 
 TEST_F(MySQLQueryTest, ViewReadingAnotherViewIsCreatedAfterItOnceSorted) {

@@ -19,6 +19,7 @@ using zel::test::AddForeignKey;
 using zel::test::AddIndex;
 using zel::test::ErrorOf;
 using zel::test::MakeTable;
+using zel::test::OtherKind;
 using zel::test::ReadFile;
 using zel::test::TempPath;
 using zel::test::Wrapped;
@@ -219,19 +220,6 @@ TEST_P(WholeScriptTest, ShopIsWrittenByteForByte) {
 INSTANTIATE_TEST_SUITE_P(IdentifierFormsAndComments, WholeScriptTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
-
-// A table info of another database kind.
-class OtherKindTable : public CZelMySQLPHPTableInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
-
-// A foreign key of another database kind.
-class OtherKindForeignKey : public CZelMySQLPHPForeignKeyInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
-
 // A table set opened on a connection that appends to an empty script.
 class TableSetTest : public zel::test::ScriptFixture {
  protected:
@@ -348,12 +336,12 @@ TEST_F(TableSetTest, CopyLetsLaterForeignKeysFindTheTable) {
 TEST_F(TableSetTest, RefusalsComeBeforeAnythingIsWritten) {
   Open(1, 1);  // comments on: not even the comment line may be written
   auto empty = MakeTable(u"empty");
-  OtherKindTable other;
+  OtherKind<CZelMySQLPHPTableInfo> other;
   other.SetName(u"other");
   AddField(other, u"a", u"int", 0);
   auto bad_key = MakeTable(u"bad_key");
   AddField(*bad_key, u"a", u"int", 0);
-  auto key = std::make_unique<OtherKindForeignKey>();
+  auto key = std::make_unique<OtherKind<CZelMySQLPHPForeignKeyInfo>>();
   key->SetName(u"fk");
   key->SetTableInfo(bad_key.get());
   bad_key->ForeignKeys.push_back(std::move(key));

@@ -19,20 +19,8 @@ using zel::test::AddIndex;
 using zel::test::ErrorOf;
 using zel::test::MakeField;
 using zel::test::MakeTable;
+using zel::test::OtherKind;
 using zel::test::Wrapped;
-
-class OtherKindField : public CZelMySQLPHPFieldInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
-class OtherKindIndex : public CZelMySQLPHPIndexInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
-class OtherKindForeignKey : public CZelMySQLPHPForeignKeyInfo {
- public:
-  DBTypes GetDBType() const override { return 3; }
-};
 
 // Tables p (id) and t (a INT NOT NULL, b VARCHAR(20) NULL) with indexes PRIMARY (a), b_k (b),
 // b_u (unique b) and foreign keys fk1 (a to p.id) and fk2 (a to p.id), created through a table
@@ -145,9 +133,9 @@ TEST_F(TableTest, AddIndexAndForeignKeyResolveThisTablesFields) {
 
 TEST_F(TableTest, AdditionsRefusedBeforeWriting) {
   Open();
-  OtherKindField field;
-  OtherKindIndex index;
-  OtherKindForeignKey key;
+  OtherKind<CZelMySQLPHPFieldInfo> field;
+  OtherKind<CZelMySQLPHPIndexInfo> index;
+  OtherKind<CZelMySQLPHPForeignKeyInfo> key;
   auto bad_column = std::make_unique<CZelMySQLPHPIndexInfo>(u"k", 0, 0, 0, u"");
   bad_column->Columns.push_back(std::make_unique<CZelMySQLPHPIndexFieldInfo>(u"{x}", 1, 1, 0));
   EXPECT_EQ(ErrorOf([&] { table_.AddFieldEx(nullptr, 0); }), kErrMemory);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,15 +25,13 @@
 
 namespace zel::test {
 
-// The driver error number that `action` throws; 0 when it throws nothing.
-inline int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CZelMySQLPHPException& e) {
-    return e.GetErrNumber();
-  }
-  return 0;
-}
+// An info of this driver's class T that reports another database kind (3), for the checks
+// that refuse foreign infos.
+template <typename T>
+class OtherKind : public T {
+ public:
+  DBTypes GetDBType() const override { return 3; }
+};
 
 // A MySQL column from its description; without `default_text` the default is NULL.
 inline std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 
 #include "data/variant.h"
 #include "frame/exception.h"
@@ -14,6 +13,7 @@
 
 namespace {
 
+using zel::test::ErrorOf;
 using zel::test::ReadFile;
 using zel::test::TempPath;
 
@@ -34,15 +34,6 @@ class CommandTest : public zel::test::ScriptTest {
   std::string path_ = TempPath(".php");
   CZelMySQLPHPDatabaseConnection connection_;
 };
-
-int ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CZelMySQLPHPException& e) {
-    return e.GetErrNumber();
-  }
-  return 0;
-}
 
 constexpr char kWrappedSelect[] =
     "if ( !mysql_query('SELECT * FROM `t` WHERE a = \\'x\\'')) {\n"

@@ -1,18 +1,31 @@
 // Shared helpers of the script tests: a script path of the running test, whole-file reading,
-// and the library's built-in message table loaded around each test.
+// the error number an action throws, and the library's built-in message table loaded around
+// each test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "frame/exception.h"
 #include "frame/library.h"
 #include "platform/text.h"
 
 namespace zel::test {
+
+// The driver error number that `action` throws; 0 when it throws nothing.
+inline int ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const CZelMySQLPHPException& e) {
+    return e.GetErrNumber();
+  }
+  return 0;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
