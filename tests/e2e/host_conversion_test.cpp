@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -50,7 +49,8 @@ bool Has(const std::vector<std::string>& options, const std::string& option) {
 }
 
 // The action that MySQL gets for a SQLite action word (the host's mapping: SET NULL needs
-// nullable columns, SET DEFAULT becomes SET NULL where that has the same effect).
+// nullable columns, SET DEFAULT becomes SET NULL where that has the same effect, which on the
+// tests' foreign-key columns, none with a default, is where they are nullable).
 std::string MappedAction(const std::string& action, bool columns_nullable) {
   if (action == "SET NULL" || action == "SET DEFAULT") {
     return columns_nullable ? "SET NULL" : "NO ACTION";
