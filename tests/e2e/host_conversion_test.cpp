@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -50,7 +49,8 @@ bool Has(const std::vector<std::string>& options, const std::string& option) {
 }
 
 // The action that MySQL gets for a SQLite action word (the host's mapping: SET NULL needs
-// nullable columns, SET DEFAULT becomes SET NULL where that has the same effect).
+// nullable columns, SET DEFAULT becomes SET NULL where that has the same effect, which on the
+// tests' foreign-key columns, none with a default, is where they are nullable).
 std::string MappedAction(const std::string& action, bool columns_nullable) {
   if (action == "SET NULL" || action == "SET DEFAULT") {
     return columns_nullable ? "SET NULL" : "NO ACTION";
@@ -134,12 +134,11 @@ struct Conversion {
 
 class HostConversion : public E2eTest {
  protected:
-  // Builds the source, converts it with the host, runs the script and dumps both sides.
-  // Fails the test when a step fails.
-  void Convert(const ConversionCase& c, Conversion& conversion) {
+  // Builds the source of `c` and converts it with the host into `script` (by default the
+  // script of `c`), dropping the database first unless the conversion appends.
+  ProcessResult RunHost(const ConversionCase& c, const std::string& script = "") {
     const std::string folder = E2eEnvironment::php()->folder();
-    const std::string source = folder + "/" + c.name + ".db";
-    const std::string script = folder + "/" + c.name + ".php";
+    const std::string source = SourcePath(c);
     const std::string password_file = folder + "/password";
     std::filesystem::remove(source);
     c.build(source);
@@ -151,7 +150,7 @@ class HostConversion : public E2eTest {
                                      "convert",
                                      source,
                                      "-o",
-                                     script,
+                                     script.empty() ? ScriptPath(c) : script,
                                      "--database",
                                      MariaDbServer::kDatabase,
                                      "--host",
@@ -161,13 +160,31 @@ class HostConversion : public E2eTest {
                                      "--user",
                                      MariaDbServer::kUser,
                                      "--password-file",
-                                     password_file,
-                                     "--drop-database"};
+                                     password_file};
+    if (!Has(c.options, "--append")) argv.push_back("--drop-database");
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    ProcessResult convert = RunProcess(argv);
+    return RunProcess(argv);
+  }
+  static std::string SourcePath(const ConversionCase& c) {
+    return E2eEnvironment::php()->folder() + "/" + c.name + ".db";
+  }
+  static std::string ScriptPath(const ConversionCase& c) {
+    return E2eEnvironment::php()->folder() + "/" + c.name + ".php";
+  }
+
+  // Converts as RunHost, runs the script and dumps both sides. Fails the test when a step
+  // fails.
+  void Convert(const ConversionCase& c, Conversion& conversion) {
+    ProcessResult convert = RunHost(c);
     ASSERT_EQ(convert.exit_code, 0) << convert.Describe() << "\n" << convert.err;
     conversion.warnings = convert.err;
+    ASSERT_NO_FATAL_FAILURE(RunAndDump(c, conversion));
+  }
 
+  // Runs the script of `c` and dumps both sides.
+  void RunAndDump(const ConversionCase& c, Conversion& conversion) {
+    const std::string source = SourcePath(c);
+    const std::string script = ScriptPath(c);
     const bool legacy = Has(c.options, "--legacy-php");
     ProcessResult run = E2eEnvironment::php()->RunFile(script, legacy ? ShimPath() : "");
     ASSERT_EQ(run.exit_code, 0) << run.Describe() << "\n" << run.err;
@@ -264,6 +281,53 @@ TEST_F(HostConversion, DISABLED_ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
             std::vector<std::string>{
                 "child (code) -> parent (code) ON DELETE NO ACTION ON UPDATE NO ACTION"})
       << conversion.warnings;
+  EXPECT_EQ(CompareTableRows(conversion.from, conversion.to), std::vector<std::string>{});
+}
+
+// A second conversion appended to the script of a first: the script creates and fills the
+// tables and views of both.
+TEST_F(HostConversion, AppendedConversionAddsToTheScript) {
+  const ConversionCase first{"append_first", BuildSample, {}};
+  const ConversionCase second{"append_second", BuildGeneratedDatabase, {"--append"}};
+  ProcessResult convert = RunHost(first);
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  convert = RunHost(second, ScriptPath(first));
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  Conversion conversion;
+  ASSERT_NO_FATAL_FAILURE(RunAndDump(first, conversion));
+  DatabaseDump appended = SqliteDatabase(SourcePath(second)).Dump();
+  FitNames(appended);
+  DatabaseDump& from = conversion.from;
+  from.tables.insert(from.tables.end(), appended.tables.begin(), appended.tables.end());
+  from.views.insert(from.views.end(), appended.views.begin(), appended.views.end());
+  EXPECT_EQ(TableLines(conversion.to.tables), TableLines(from.tables));
+  EXPECT_EQ(CompareTableRows(from, conversion.to), std::vector<std::string>{});
+  EXPECT_EQ(TableLines(conversion.to.views), TableLines(from.views));
+}
+
+// A row whose INSERT is larger than the server's max_allowed_packet (16 MB on MariaDB, 4 MB on
+// MySQL 5.6 to 5.7): the host must write it in a form the server takes or refuse it with an
+// error naming the table, never write a statement that the server refuses. Disabled: the host
+// writes one 18 MB INSERT without a word, and the script stops with "Got a packet bigger than
+// 'max_allowed_packet' bytes" (its README says no statement is refused for its size).
+void BuildLargeRow(const std::string& path) {
+  SqliteDatabase db(path);
+  db.Exec("CREATE TABLE large (id INTEGER PRIMARY KEY, b BLOB);");
+  std::string blob(9000000, '\0');
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(i * 7919 % 251);
+  db.Insert("INSERT INTO large VALUES (?, ?);", {{Integer(1), Blob(blob)}});
+}
+
+TEST_F(HostConversion, DISABLED_RowLargerThanThePacketLimitArrivesOrIsRefused) {
+  const ConversionCase c{"large_row", BuildLargeRow, {}};
+  ProcessResult convert = RunHost(c);
+  if (convert.exit_code != 0) {
+    EXPECT_NE(convert.err.find("\"large\""), std::string::npos) << convert.err;
+    return;
+  }
+  Conversion conversion;
+  conversion.warnings = convert.err;
+  ASSERT_NO_FATAL_FAILURE(RunAndDump(c, conversion));
   EXPECT_EQ(CompareTableRows(conversion.from, conversion.to), std::vector<std::string>{});
 }
 

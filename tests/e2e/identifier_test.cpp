@@ -11,6 +11,7 @@
 
 #include "e2e/e2e_test.h"
 #include "e2e/script_model.h"
+#include "e2e/sql_text.h"
 #include "frame/library.h"
 
 namespace zel_e2e {
@@ -33,42 +34,6 @@ const std::vector<TableNames>& Tables() {
       {"t` (a INT); CREATE TABLE `injected", {"a') ; echo 'INJECTED'; //", "b\\' OR 1 --x"}},
   };
   return tables;
-}
-
-// A name as SQL of the test's own queries writes it.
-std::string Backquoted(const std::string& name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    quoted += c;
-    if (c == '`') quoted += '`';
-  }
-  return quoted + "`";
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
-// A statement of the test's own that names the objects: handed to the server in hexadecimal
-// and run as a prepared statement, since the command-line client reads a carriage return in
-// its input as the end of a line.
-std::string PreparedStatement(const std::string& sql) {
-  return "SET @zel_sql = CONVERT(X'" + ToHex(sql) +
-         "' USING utf8mb4); PREPARE zel_statement FROM @zel_sql; EXECUTE zel_statement;";
 }
 
 // The rows of a query of one hexadecimal column, decoded and sorted.

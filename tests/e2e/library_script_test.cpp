@@ -196,3 +196,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace zel_e2e
+
+namespace zel_e2e {
+namespace {
+
+// A table info with an empty character set and table type as the script's first table: the
+// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine before it
+// uses them, and PHP warns of undefined variables (on a web server with display_errors on,
+// into the page). Disabled until the script gives both variables a value before the first
+// table (for example '' with the version probe).
+TEST_F(E2eTest, DISABLED_TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
+  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  const std::string path = ScriptPath("library_no_charset.php");
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    OpenScript(connection, path, server_->port(), ScriptOptions{});
+    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
+    auto table = MakeTable(u"t", u"");
+    table->SetTableType(u"");
+    AddField(*table, u"id", u"int", 0);
+    CZelMySQLPHPTableSet tables;
+    tables.Create(&connection);
+    tables.AddTableEx(table.get(), 0);
+    connection.CloseFile();
+  }
+  ProcessResult run = E2eEnvironment::php()->RunFile(path, ShimPath());
+  ZelMySQLPHPDestroy();
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Connecting to MySQL server.Creating table `t`.<BR>\n");
+  EXPECT_EQ(Rows("SHOW TABLES;"), "t\n");
+}
+
+}  // namespace
+}  // namespace zel_e2e
