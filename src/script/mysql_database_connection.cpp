@@ -155,11 +155,17 @@ void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const Ze
     WriteLine(prefix + u"else");
     WriteLine(prefix + u"\t$strTableCharset = '';");
     WriteLine(u"");
+  } else {
+    // The clause of an earlier table carries over; before the first one the variable would be
+    // undefined, which PHP reports as a warning into the page.
+    WriteLine(prefix + u"if (!isset($strTableCharset)) $strTableCharset = '';");
   }
   if (!table_type.empty()) {
     // Every table type is written as InnoDB, the engine that keeps foreign keys.
     WriteLine(prefix + u"$strTableEngine = ' ENGINE=InnoDB';");
     WriteLine(u"");
+  } else {
+    WriteLine(prefix + u"if (!isset($strTableEngine)) $strTableEngine = '';");
   }
   WriteStatement(u"'" + zel::PhpString(query) + u"'.$strTableCharset.$strTableEngine.';'",
                  echo_text, indent);

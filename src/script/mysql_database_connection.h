@@ -49,7 +49,9 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   void WriteQuery(const ZelString& query, const ZelString& echo_text, int indent);
   // The table-creating wrapper: when `char_set` is not empty, lines that set $strTableCharset
   // to " DEFAULT CHARSET=" + `char_set` if the server version allows it; when `table_type` is
-  // not empty, a line that sets $strTableEngine to " ENGINE=InnoDB" (whatever the type). Then
+  // not empty, a line that sets $strTableEngine to " ENGINE=InnoDB" (whatever the type). An
+  // empty one keeps the value an earlier table left, or gives '' to a variable not yet set
+  // (one "if (!isset(...))" line each), so PHP warns of no undefined variable. Then
   // the wrapper as above, with both variables and the semicolon appended to the query when the
   // script runs: `query` must not end with a semicolon.
   void WriteQuery(const ZelString& query, const ZelString& table_type, const ZelString& char_set,

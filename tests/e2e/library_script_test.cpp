@@ -201,11 +201,10 @@ namespace zel_e2e {
 namespace {
 
 // A table info with an empty character set and table type as the script's first table: the
-// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine before it
-// uses them, and PHP warns of undefined variables (on a web server with display_errors on,
-// into the page). Disabled until the script gives both variables a value before the first
-// table (for example '' with the version probe).
-TEST_F(E2eTest, DISABLED_TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
+// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine a clause before it
+// uses them; without a value given before, PHP would warn of undefined variables (on a web
+// server with display_errors on, into the page).
+TEST_F(E2eTest, TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
   ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
   const std::string path = ScriptPath("library_no_charset.php");
   {

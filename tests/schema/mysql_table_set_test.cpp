@@ -256,6 +256,8 @@ TEST_F(TableSetTest, FieldLinesOfTheDefaultCases) {
   AddField(*table, u"c", u"varchar(20)", 0);  // NOT NULL with a NULL default: no default part
   tables_.AddTableEx(table.get(), 0);
   EXPECT_EQ(Body(),
+            "if (!isset($strTableCharset)) $strTableCharset = '';\n"
+            "if (!isset($strTableEngine)) $strTableEngine = '';\n"
             "echo 'Creating table `t`.<BR>';\n"
             "if ( !mysql_query('CREATE TABLE `t` (\n"
             "  `a` INT NOT NULL,\n"
@@ -276,6 +278,8 @@ TEST_F(TableSetTest, NameStaysInItsCommentLineAndItsEchoString) {
   tables_.AddTableEx(table.get(), 0);
   EXPECT_EQ(Body(),
             "// Table structure for table `it's  ? >x`.\n"
+            "if (!isset($strTableCharset)) $strTableCharset = '';\n"
+            "if (!isset($strTableEngine)) $strTableEngine = '';\n"
             "echo 'Creating table `it\\'s\r\n?>x`.<BR>';\n"
             "if ( !mysql_query('CREATE TABLE `it\\'s\r\n?>x` (\n  `a` INT NOT NULL\n)'"
             ".$strTableCharset.$strTableEngine.';')) {\n"
