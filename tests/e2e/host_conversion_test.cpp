@@ -256,7 +256,7 @@ void BuildBinaryKeyReference(const std::string& path) {
       "INSERT INTO child VALUES (1, 'C '), (2, 'C');");
 }
 
-TEST_F(HostConversion, DISABLED_ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
+TEST_F(HostConversion, ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
   Conversion conversion;
   ASSERT_NO_FATAL_FAILURE(
       Convert(ConversionCase{"binary_key_reference", BuildBinaryKeyReference, {}}, conversion));
