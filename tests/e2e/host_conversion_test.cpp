@@ -245,8 +245,7 @@ TEST_P(HostConversionTest, ViewsReturnTheSameRows) {
 
 // A referenced key that holds a text ending in a blank is written as VARBINARY (MySQL's text
 // comparison ignores trailing blanks); the referencing column, which holds the same texts, must
-// follow it so that the foreign key can be written. Disabled: the host drops the foreign key
-// instead ("joins columns of different kinds (such as a number and a text)").
+// follow it so that the foreign key can be written.
 void BuildBinaryKeyReference(const std::string& path) {
   SqliteDatabase db(path);
   db.Exec(
