@@ -137,6 +137,22 @@ bool CheckForeignKey(CZelSQLiteSource& source, const ZelTablePlan& child,
   return true;
 }
 
+// The warnings for a column of `table` that a foreign key turned from text into binary.
+void WarnIfMadeBinary(const ZelSourceTable& table, const std::string& name,
+                      const ZelMappedColumn& before, const ZelMappedColumn& after,
+                      std::vector<std::string>& warnings) {
+  if (before.kind == ZelTargetKind::kBinary || after.kind != ZelTargetKind::kBinary) return;
+  const ZelSourceColumn& column = table.columns[static_cast<size_t>(ColumnIndex(table, name))];
+  std::string what = "The column " + Quoted(column.name) + " of the table " + Quoted(table.name);
+  warnings.push_back(what + " is joined by a foreign key to a key written as binary; it is "
+                     "written as " + after.TypeText() + " so that both compare alike.");
+  if (before.default_value.kind != after.default_value.kind && column.default_text) {
+    warnings.push_back("The default " + *column.default_text + " of the column " +
+                       Quoted(column.name) + " of the table " + Quoted(table.name) +
+                       " is dropped: defaults of binary columns are not carried.");
+  }
+}
+
 }  // namespace
 
 ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions& options) {
@@ -223,7 +239,13 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
           ZelMappedColumn& c = t.columns[static_cast<size_t>(ColumnIndex(t.source, key.columns[i]))];
           ZelMappedColumn& p = parent.columns[static_cast<size_t>(
               ColumnIndex(parent.source, key.referenced_columns[i]))];
+          ZelMappedColumn c_before = c, p_before = p;
           ZelReconcile r = ReconcileForeignKeyTypes(p, c);
+          if (r == ZelReconcile::kChanged) {
+            WarnIfMadeBinary(t.source, key.columns[i], c_before, c, plan.warnings);
+            WarnIfMadeBinary(parent.source, key.referenced_columns[i], p_before, p,
+                             plan.warnings);
+          }
           if (r == ZelReconcile::kIncompatible) compatible = false;
           if (r == ZelReconcile::kChanged) changed = true;
         }

@@ -296,7 +296,7 @@ void OpenScript(CZelMySQLPHPDatabaseConnection& connection, const CZelAtomicOutp
 // The bytes that a value's literal takes in the statement that MySQL receives.
 size_t LiteralBytes(const ZelTaggedValue& value) {
   if (value.is_null) return 4;  // NULL
-  if (value.tag == dtBinary) return 2 + 2 * value.text.size();
+  if (value.tag == dtBinary) return value.text.empty() ? 3 : 2 + 2 * value.text.size();  // X''
   if (value.tag == dtNumber || value.tag == dtBoolean) return value.text.size();
   size_t bytes = 2 + value.text.size();
   for (char c : value.text) {
@@ -309,11 +309,8 @@ size_t LiteralBytes(const ZelTaggedValue& value) {
 void SetVariant(CZelVariant& variant, const ZelTaggedValue& value) {
   if (value.is_null) {
     variant.SetBinary(nullptr, 0, value.tag);
-  } else if (value.tag == dtBinary && value.text.empty()) {
-    // An empty blob: MySQL reads "0x" without digits as a name, an empty string is the same
-    // empty value.
-    variant.SetString("", zel::kEncodingAscii, dtString);
   } else if (value.tag == dtBinary) {
+    // An empty value keeps a non-null pointer, so that it stays empty rather than NULL.
     variant.SetBinary(reinterpret_cast<const uint8_t*>(value.text.data()),
                       static_cast<uint32_t>(value.text.size()), dtBinary);
   } else {

@@ -76,6 +76,9 @@ std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(CZelClassFactory& factory,
       break;
   }
   // The descriptive members, which the project file keeps.
+  // The length in characters (bytes for binary types), 0 for types without one: the check of
+  // a foreign key compares it with the prefix of an index on the referenced column.
+  field->SetLength(mapped.length);
   field->SetTypeMapped(zel::FromUtf8(mapped.type_word));
   field->SetLengthMapped(mapped.length);
   field->SetScaleMapped(mapped.scale);

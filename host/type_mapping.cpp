@@ -233,6 +233,7 @@ class ColumnMapper {
     }
     CheckValues();
     MapDefault();
+    m_.value_bytes = NeededBytes();
     return std::move(m_);
   }
 
@@ -950,6 +951,26 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
     a.length = b.length = precision;
     a.scale = b.scale = scale;
     return changed ? ZelReconcile::kChanged : ZelReconcile::kUnchanged;
+  }
+  bool binary_a = a.type_word == "VARBINARY", binary_b = b.type_word == "VARBINARY";
+  if (binary_a != binary_b && (binary_a ? b.type_word : a.type_word) == "VARCHAR") {
+    // A text key written as VARBINARY (its values end in blanks, which MySQL's text comparison
+    // ignores): the text side takes its bytes into VARBINARY too.
+    size_t length = std::max<size_t>(
+        {binary_a ? static_cast<size_t>(a.length) : a.value_bytes,
+         binary_b ? static_cast<size_t>(b.length) : b.value_bytes, size_t{1}});
+    if (length > static_cast<size_t>(kMaxKeyBytes)) return ZelReconcile::kIncompatible;
+    for (ZelMappedColumn* c : {&a, &b}) {
+      if (c->kind != ZelTargetKind::kBinary &&
+          c->default_value.kind == ZelMappedDefault::Kind::kText) {
+        c->default_value = {};
+      }
+      c->type_word = "VARBINARY";
+      c->length = static_cast<int>(length);
+      c->modifiers.clear();
+      c->kind = ZelTargetKind::kBinary;
+    }
+    return ZelReconcile::kChanged;
   }
   if (a.type_word != b.type_word) return ZelReconcile::kIncompatible;
   if (IsTextOrBlobWord(a.type_word)) return ZelReconcile::kIncompatible;

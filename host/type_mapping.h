@@ -56,6 +56,8 @@ struct ZelMappedColumn {
   ZelKeyUse key_use = ZelKeyUse::kNone;
   // Characters (bytes for binary types) that an index may cover of this column; 0 for all.
   int index_prefix = 0;
+  // Bytes of the longest value when written as bytes: texts in UTF-8, numbers as their text.
+  size_t value_bytes = 0;
   // The column holds NULL but is part of the primary key, which MySQL does not allow: the key
   // is to be written as a UNIQUE index.
   bool primary_key_refused = false;
@@ -87,7 +89,10 @@ ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view w
 
 // Makes a referenced column and a referencing column agree as MySQL demands of a foreign key
 // (the same integer size and sign, the same DECIMAL precision and scale, the same collation),
-// by widening the narrower side.
+// by widening the narrower side. When one side is VARBINARY and the other VARCHAR, both become
+// VARBINARY of one length that holds the values of both (their bytes), so that they compare
+// byte by byte; a text default of the side made binary is dropped (binary columns carry none).
+// Incompatible when that length is more than an index covers.
 enum class ZelReconcile { kUnchanged, kChanged, kIncompatible };
 ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColumn& referencing);
 

@@ -262,8 +262,7 @@ TEST_P(HostConversionTest, ViewsReturnTheSameRows) {
 
 // A referenced key that holds a text ending in a blank is written as VARBINARY (MySQL's text
 // comparison ignores trailing blanks); the referencing column, which holds the same texts, must
-// follow it so that the foreign key can be written. Disabled: the host drops the foreign key
-// instead ("joins columns of different kinds (such as a number and a text)").
+// follow it so that the foreign key can be written.
 void BuildBinaryKeyReference(const std::string& path) {
   SqliteDatabase db(path);
   db.Exec(
@@ -273,7 +272,7 @@ void BuildBinaryKeyReference(const std::string& path) {
       "INSERT INTO child VALUES (1, 'C '), (2, 'C');");
 }
 
-TEST_F(HostConversion, DISABLED_ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
+TEST_F(HostConversion, ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
   Conversion conversion;
   ASSERT_NO_FATAL_FAILURE(
       Convert(ConversionCase{"binary_key_reference", BuildBinaryKeyReference, {}}, conversion));

@@ -90,6 +90,44 @@ TEST(ConversionPlanTest, DropsForeignKeysMySQLWouldRefuse) {
   EXPECT_EQ(c.foreign_keys[0].on_delete, faNoAction);
 }
 
+// A text key whose values end in blanks is written as VARBINARY; the columns that refer to it,
+// directly or through another foreign key, follow it, so the foreign keys are kept.
+TEST(ConversionPlanTest, ReferencingColumnsFollowAKeyWrittenAsBinary) {
+  TempDir dir;
+  std::string path = dir.Path("binary_key.db");
+  MakeDatabase(path,
+               "CREATE TABLE grandchild(code TEXT REFERENCES child(code));"
+               "CREATE TABLE parent(code TEXT PRIMARY KEY);"
+               "CREATE TABLE child(code VARCHAR(20) DEFAULT 'C' REFERENCES parent(code));"
+               "CREATE INDEX child_code ON child(code);"
+               "INSERT INTO parent VALUES ('C '), ('C');"
+               "INSERT INTO child VALUES ('C '), (NULL);"
+               "INSERT INTO grandchild VALUES ('C ');");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_EQ(plan.warnings,
+            (std::vector<std::string>{
+                "The column \"code\" of the table \"parent\" holds texts that end with blanks in "
+                "a unique key, where MySQL's text comparison would ignore those blanks; it is "
+                "written as VARBINARY(255).",
+                "The column \"code\" of the table \"child\" is joined by a foreign key to a key "
+                "written as binary; it is written as VARBINARY(255) so that both compare alike.",
+                "The default 'C' of the column \"code\" of the table \"child\" is dropped: "
+                "defaults of binary columns are not carried.",
+                "The column \"code\" of the table \"grandchild\" is joined by a foreign key to a "
+                "key written as binary; it is written as VARBINARY(255) so that both compare "
+                "alike."}));
+  EXPECT_EQ(TableNames(plan), (std::vector<std::string>{"parent", "child", "grandchild"}));
+  for (const ZelTablePlan& t : plan.tables) {
+    const ZelMappedColumn& code = t.columns[0];
+    EXPECT_EQ(code.TypeText(), "VARBINARY(255)") << t.source.name;
+    EXPECT_EQ(code.kind, ZelTargetKind::kBinary) << t.source.name;
+    EXPECT_EQ(code.default_value.kind, ZelMappedDefault::Kind::kNone) << t.source.name;
+    EXPECT_EQ(t.foreign_keys.size(), t.source.name == "parent" ? 0u : 1u) << t.source.name;
+  }
+}
+
 TEST(ConversionPlanTest, PlansIndexesAndRefusedPrimaryKeys) {
   TempDir dir;
   std::string path = dir.Path("idx.db");

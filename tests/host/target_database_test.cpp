@@ -130,6 +130,33 @@ TEST_F(TargetDatabaseTest, ReplacesCharactersThatNamesCannotHold) {
                         "table \"a/b\" are both written as \"x_y\"."}));
 }
 
+// The check of a foreign key compares the prefix of an index on a referenced text column with
+// the column's length, which the host gives each field info.
+TEST_F(TargetDatabaseTest, ForeignKeyOnAPrefixIndexedTextKeyIsJudgedByTheColumnLength) {
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE p (code VARCHAR(40) PRIMARY KEY, note VARCHAR(8), blob_key BLOB UNIQUE);"
+      "CREATE TABLE c (code VARCHAR(40) REFERENCES p (code));"
+      "INSERT INTO p VALUES ('a', 'n', x'00'); INSERT INTO c VALUES ('a');");
+  CZelMySQLPHPTableInfo& parent = *target.tables[0];
+  const CZelFieldInfo& code = *parent.Fields[0];
+  EXPECT_EQ(code.GetLength(), 40);
+  EXPECT_EQ(code.GetLengthMapped(), 40);
+  EXPECT_EQ(parent.Fields[1]->GetLength(), 8);
+  EXPECT_EQ(parent.Fields[2]->GetLength(), 255);  // VARBINARY(255): bytes
+
+  ASSERT_EQ(target.tables[1]->ForeignKeys.size(), 1u);
+  const CZelForeignKeyInfo& key = *target.tables[1]->ForeignKeys[0];
+  auto& primary = static_cast<CZelMySQLPHPIndexFieldInfo&>(*parent.Indexes[0]->Columns[0]);
+  struct Case {
+    int32_t sub_part;
+    ZelTypeErrors verdict;
+  };
+  for (const Case& c : {Case{0, teCorrect}, Case{40, teCorrect}, Case{10, teSubPartMismatch}}) {
+    primary.SetSubPart(c.sub_part);
+    EXPECT_EQ(key.GetCorrect(), c.verdict) << "SubPart " << c.sub_part;
+  }
+}
+
 TEST_F(TargetDatabaseTest, JudgesWhatIsLeftOut) {
   ZelTargetDatabase target = Build(
       "CREATE TABLE t (id INTEGER PRIMARY KEY, a INTEGER NOT NULL, b INTEGER);"

@@ -409,6 +409,35 @@ TEST(ReconcileTest, WidensTheNarrowerSide) {
   EXPECT_EQ(ReconcileForeignKeyTypes(t1, t2), ZelReconcile::kIncompatible);
 }
 
+TEST(ReconcileTest, TextFollowsAKeyWrittenAsBinary) {
+  auto key = Typed("VARBINARY", "", 255), text = Typed("VARCHAR", "COLLATE utf8mb4_bin", 300);
+  text.kind = ZelTargetKind::kText;
+  text.value_bytes = 400;  // longer in bytes than the key's length
+  text.default_value = {ZelMappedDefault::Kind::kText, "x"};
+  key.kind = ZelTargetKind::kBinary;
+  EXPECT_EQ(ReconcileForeignKeyTypes(key, text), ZelReconcile::kChanged);
+  EXPECT_EQ(key.TypeText(), "VARBINARY(400)");
+  EXPECT_EQ(text.TypeText(), "VARBINARY(400)");
+  EXPECT_EQ(text.kind, ZelTargetKind::kBinary);
+  EXPECT_EQ(text.default_value.kind, ZelMappedDefault::Kind::kNone);
+  EXPECT_EQ(ReconcileForeignKeyTypes(key, text), ZelReconcile::kUnchanged);
+
+  // Either side may be the binary one.
+  auto text_key = Typed("VARCHAR", "", 10), binary = Typed("VARBINARY", "", 255);
+  text_key.kind = ZelTargetKind::kText;
+  EXPECT_EQ(ReconcileForeignKeyTypes(text_key, binary), ZelReconcile::kChanged);
+  EXPECT_EQ(text_key.TypeText(), "VARBINARY(255)");
+
+  // More bytes than an index covers, or a kind that is no text, cannot follow.
+  auto long_text = Typed("VARCHAR", "", 1000), short_key = Typed("VARBINARY", "", 255);
+  long_text.value_bytes = 4000;
+  EXPECT_EQ(ReconcileForeignKeyTypes(short_key, long_text), ZelReconcile::kIncompatible);
+  auto number = Typed("BIGINT"), binary_key = Typed("VARBINARY", "", 255);
+  EXPECT_EQ(ReconcileForeignKeyTypes(binary_key, number), ZelReconcile::kIncompatible);
+  auto whole_text = Typed("TEXT");
+  EXPECT_EQ(ReconcileForeignKeyTypes(binary_key, whole_text), ZelReconcile::kIncompatible);
+}
+
 TEST(MySQLNameTest, RefusesNamesMySQLDoesNotTake) {
   EXPECT_EQ(CheckMySQLName("price", "column", "item"), "");
   EXPECT_EQ(CheckMySQLName(std::string(64, 'n'), "table", ""), "");
