@@ -22,6 +22,7 @@
 #include "host/sqlite_source.h"
 #include "host/target_database.h"
 #include "host/value_text.h"
+#include "host/view_reader.h"
 #include "schema/mysql_query.h"
 #include "schema/mysql_table.h"
 #include "schema/mysql_table_set.h"
@@ -125,14 +126,6 @@ std::string ConnectionCharset(const std::string& table_charset) {
   return "utf8mb4";
 }
 
-// The reader of view SQL joins here.
-bool ReadOneView(CZelQueryInfo& query, const CZelDatabaseInfo& database, std::string& error) {
-  (void)query;
-  (void)database;
-  error = "views are not converted yet.";
-  return false;
-}
-
 // Reads the views' SQL into their query infos. A view that the reader cannot take is left out
 // (deselected) with a warning. The views are read twice, the second time in the order in which
 // each comes after the views it reads, as the reader wants it.
@@ -143,7 +136,7 @@ void ReadViews(ZelTargetDatabase& target, CZelProgress& progress) {
     failures.clear();
     for (auto& query : database.Queries) {
       std::string error;
-      if (!ReadOneView(*query, database, error)) {
+      if (!ReadViewSql(zel::ToUtf8(query->GetSQL()), *query, database, error)) {
         failures[query.get()] = error;
       }
     }
@@ -159,15 +152,56 @@ void ReadViews(ZelTargetDatabase& target, CZelProgress& progress) {
   }
 }
 
-// Leaves out every selected view whose check fails (it reads a table, view or column that is
-// not converted), until the rest pass.
+// Why the selected `query` cannot be written: it reads a table or view that is not written,
+// or a column that is left out. Empty when it can. (The library's check of a query is not
+// asked: it cannot find a view's computed columns, such as an alias of SUM(...), which MySQL
+// finds fine.)
+std::string LeftOutInput(const CZelQueryInfo& query, const CZelDatabaseInfo& database) {
+  auto quoted = [](const ZelString& name) { return Quoted(zel::ToUtf8(name)); };
+  std::vector<const CZelTableInfo*> tables;
+  for (const auto& [name, id] : query.SourceIDs) {
+    if (name == u"*") continue;
+    if (const CZelTableInfo* table = database.FindTableInfoByID(id)) {
+      if (!table->GetSelected() || !table->GetCopyStructure()) {
+        return "it reads the table " + quoted(table->GetSrcName()) + ", which is left out.";
+      }
+      tables.push_back(table);
+    } else if (const CZelQueryInfo* view = database.FindQueryInfoByID(id)) {
+      if (!view->GetSelected()) {
+        return "it reads the view " + quoted(view->GetSrcName()) + ", which is not written.";
+      }
+    } else {
+      return "it reads " + quoted(name) + ", which is not converted.";
+    }
+  }
+  for (const auto& [key, column] : query.ColumnRefs) {
+    const ZelString field_name = column->GetFieldName();
+    if (field_name.empty() || field_name == u"*") continue;
+    for (const CZelTableInfo* table : tables) {
+      if (!column->GetTableName().empty() &&
+          !zel::EqualsNoCase(column->GetTableName(), table->GetSrcName())) {
+        continue;
+      }
+      const CZelFieldInfo* field = table->GetFieldInfoBySrcName(field_name);
+      if (field && !field->GetSelected()) {
+        return "it reads the column " + quoted(field->GetSrcName()) + " of the table " +
+               quoted(table->GetSrcName()) + ", which is left out.";
+      }
+    }
+  }
+  return "";
+}
+
+// Leaves out every selected view that reads what is not written, until the rest read only
+// what is.
 void LeaveOutUnfitViews(CZelDatabaseInfo& database, CZelProgress& progress) {
   for (bool changed = true; changed;) {
     changed = false;
     for (auto& query : database.Queries) {
-      if (!query->GetSelected() || query->GetCorrect() == teCorrect) continue;
-      progress.Warning(ViewWhat(*query) + " is not written: it reads a table, view or column "
-                                          "that is not converted.");
+      if (!query->GetSelected()) continue;
+      std::string reason = LeftOutInput(*query, database);
+      if (reason.empty()) continue;
+      progress.Warning(ViewWhat(*query) + " is not written: " + reason);
       query->SetSelected(0);
       changed = true;
     }

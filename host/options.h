@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
-// Provisional batch limits of a multi-row INSERT: it ends at whichever comes first.
+// Batch limits of a multi-row INSERT: it ends at whichever comes first. Measured on a million
+// rows and on rows of 4 kB (README, "Batches"): 1,000 rows and 1 MB run as fast as any larger
+// batch on the server and keep the host's memory small, and 1,000,000 bytes stay under
+// max_allowed_packet of every MySQL (1 MiB before 5.6.6).
 inline constexpr int64_t kDefaultBatchRows = 1000;
-inline constexpr int64_t kDefaultBatchBytes = 1 << 20;  // well under MySQL's smallest packet limit
+inline constexpr int64_t kDefaultBatchBytes = 1000000;
 // The largest batch that MySQL's max_allowed_packet can take at all.
 inline constexpr int64_t kMaxBatchBytes = int64_t{1} << 30;
 

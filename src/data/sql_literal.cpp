@@ -120,6 +120,11 @@ void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value) {
     static constexpr char16_t kDigits[] = u"0123456789abcdef";
     uint32_t length = 0;
     const uint8_t* bytes = value.GetData(length);
+    if (length == 0) {
+      // "0x" without digits is no literal in MySQL (it reads as a name): the empty string.
+      buffer.Append(u"X''");
+      return;
+    }
     char16_t* out = buffer.Extend(2 + 2 * static_cast<size_t>(length));
     *out++ = u'0';
     *out++ = u'x';

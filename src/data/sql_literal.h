@@ -1,7 +1,8 @@
 // MySQL literals of values: how every value that the library writes into SQL (a column value
 // of an INSERT, a column default) becomes literal text, chosen by the value's data type tag.
 //   NULL                  NULL
-//   1 binary              0x and two lowercase hexadecimal digits per stored byte
+//   1 binary              0x and two lowercase hexadecimal digits per stored byte; X'' for
+//                         no bytes ("0x" alone is no literal in MySQL)
 //   3 number, 4 boolean   the text unchanged and unquoted when it is a decimal number,
 //                         otherwise as a string
 //   anything else         the text between apostrophes, escaped as below

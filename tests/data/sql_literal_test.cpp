@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"NULL"},
         LiteralCase{"NULL number", CZelVariant(static_cast<const char16_t*>(nullptr), 3), u"NULL"},
         LiteralCase{"binary", Binary(std::string("\x00\x1f\xff", 3)), u"0x001fff"},
-        LiteralCase{"empty binary", Binary(""), u"0x"},
+        LiteralCase{"empty binary", Binary(""), u"X''"},
         LiteralCase{"binary ignores the text", Binary("O'"), u"0x4f27"},
         LiteralCase{"number", CZelVariant(1.5, 3), u"1.500000"},
         LiteralCase{"negative integer", CZelVariant(-42, 3), u"-42"},

@@ -12,7 +12,7 @@ namespace {
 
 struct RecreateCase {
   const char* name;
-  bool delete_first;   // DeleteDB before NewDB
+  bool delete_first;    // DeleteDB before NewDB
   const char* opening;  // what the script echoes before its tables
   const char* tables;   // the tables afterwards, by name
 };
@@ -65,10 +65,10 @@ TEST_P(DatabaseRecreateTest, LeavesTheScriptsTablesAndOnlyWhatTheCaseKeeps) {
                {{CZelVariant(1, dtNumber), CZelVariant(u"Ann", dtString)},
                 {CZelVariant(2, dtNumber), CZelVariant()}},
                /*bulk*/ true);
-    InsertRows(tables, u"book",
-               {{CZelVariant(10, dtNumber), CZelVariant(1, dtNumber),
-                 CZelVariant(u"First", dtString)}},
-               /*bulk*/ false);
+    InsertRows(
+        tables, u"book",
+        {{CZelVariant(10, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"First", dtString)}},
+        /*bulk*/ false);
     connection.CloseFile();
   }
 
@@ -102,10 +102,10 @@ TEST_P(DatabaseRecreateTest, LeavesTheScriptsTablesAndOnlyWhatTheCaseKeeps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Database, DatabaseRecreateTest,
-    ::testing::Values(
-        RecreateCase{"delete_then_new", true,
-                     "Database exists. Deleting.<BR>Creating database.<BR>", "author\nbook\n"},
-        RecreateCase{"new_only", false, "", "author\nbook\nold_table\n"}),
+    ::testing::Values(RecreateCase{"delete_then_new", true,
+                                   "Database exists. Deleting.<BR>Creating database.<BR>",
+                                   "author\nbook\n"},
+                      RecreateCase{"new_only", false, "", "author\nbook\nold_table\n"}),
     [](const ::testing::TestParamInfo<RecreateCase>& info) {
       return std::string(info.param.name);
     });

@@ -11,6 +11,7 @@
 
 #include "e2e/e2e_test.h"
 #include "e2e/script_model.h"
+#include "e2e/sql_text.h"
 #include "frame/library.h"
 
 namespace zel_e2e {
@@ -33,42 +34,6 @@ const std::vector<TableNames>& Tables() {
       {"t` (a INT); CREATE TABLE `injected", {"a') ; echo 'INJECTED'; //", "b\\' OR 1 --x"}},
   };
   return tables;
-}
-
-// A name as SQL of the test's own queries writes it.
-std::string Backquoted(const std::string& name) {
-  std::string quoted = "`";
-  for (char c : name) {
-    quoted += c;
-    if (c == '`') quoted += '`';
-  }
-  return quoted + "`";
-}
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
-std::string ToHex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += kDigits[c >> 4];
-    hex += kDigits[c & 15];
-  }
-  return hex;
-}
-
-// A statement of the test's own that names the objects: handed to the server in hexadecimal
-// and run as a prepared statement, since the command-line client reads a carriage return in
-// its input as the end of a line.
-std::string PreparedStatement(const std::string& sql) {
-  return "SET @zel_sql = CONVERT(X'" + ToHex(sql) +
-         "' USING utf8mb4); PREPARE zel_statement FROM @zel_sql; EXECUTE zel_statement;";
 }
 
 // The rows of a query of one hexadecimal column, decoded and sorted.
@@ -188,21 +153,23 @@ TEST_P(IdentifierTest, ExactlyTheIntendedObjectsAndRowsArrive) {
     SCOPED_TRACE(names.table);
     const std::string table = MariaDbServer::SqlLiteral(names.table);
     std::vector<std::string> expected_keys = {"PRIMARY\x01" + names.columns.front(),
-                                              names.columns.back() + "\x01" +
-                                                  names.columns.back()};
+                                              names.columns.back() + "\x01" + names.columns.back()};
     std::sort(expected_keys.begin(), expected_keys.end());
     EXPECT_EQ(HexColumn(Rows(PreparedStatement(
                   "SELECT HEX(CONCAT(INDEX_NAME, 0x01, COLUMN_NAME))"
                   " FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = 'zel_e2e'"
-                  " AND TABLE_NAME = " + table))),
+                  " AND TABLE_NAME = " +
+                  table))),
               expected_keys);
-    EXPECT_EQ(HexColumn(Rows(PreparedStatement(
-                  "SELECT HEX(CONCAT(CONSTRAINT_NAME, 0x01, REFERENCED_TABLE_NAME))"
-                  " FROM information_schema.REFERENTIAL_CONSTRAINTS"
-                  " WHERE CONSTRAINT_SCHEMA = 'zel_e2e' AND TABLE_NAME = " + table))),
-              t == 0 ? std::vector<std::string>{}
-                     : std::vector<std::string>{names.columns.back() + " fk\x01" +
-                                                Tables()[t - 1].table});
+    EXPECT_EQ(
+        HexColumn(Rows(
+            PreparedStatement("SELECT HEX(CONCAT(CONSTRAINT_NAME, 0x01, REFERENCED_TABLE_NAME))"
+                              " FROM information_schema.REFERENTIAL_CONSTRAINTS"
+                              " WHERE CONSTRAINT_SCHEMA = 'zel_e2e' AND TABLE_NAME = " +
+                              table))),
+        t == 0
+            ? std::vector<std::string>{}
+            : std::vector<std::string>{names.columns.back() + " fk\x01" + Tables()[t - 1].table});
 
     std::string select = "SELECT HEX(CONCAT_WS(0x01";
     for (const std::string& column : names.columns) select += ", " + Backquoted(column);

@@ -66,8 +66,8 @@ void WriteShop(CZelMySQLPHPDatabaseConnection& connection) {
   AddField(*orders, u"note", u"text", 1);
   AddIndex(*orders, u"PRIMARY", 1, 0, {u"id"});
   AddIndex(*orders, u"orders_customer", 0, 0, {u"customer_id"});
-  AddForeignKey(*orders, u"fk_orders_customer", *customer, {{u"customer_id", u"id"}},
-                faCascade, faNoAction);
+  AddForeignKey(*orders, u"fk_orders_customer", *customer, {{u"customer_id", u"id"}}, faCascade,
+                faNoAction);
 
   CZelMySQLPHPTableSet tables;
   tables.Create(&connection);
@@ -85,11 +85,12 @@ void WriteShop(CZelMySQLPHPDatabaseConnection& connection) {
                CZelVariant(u"-0.1", dtNumber), CZelVariant(), CZelVariant(), CZelVariant(),
                CZelVariant(u"0", dtBoolean)}},
              /*bulk*/ false);
-  InsertRows(tables, u"orders",
-             {{CZelVariant(10, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"first", dtString)},
-              {CZelVariant(11, dtNumber), CZelVariant(2, dtNumber), CZelVariant()},
-              {CZelVariant(12, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"it's", dtString)}},
-             /*bulk*/ true);
+  InsertRows(
+      tables, u"orders",
+      {{CZelVariant(10, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"first", dtString)},
+       {CZelVariant(11, dtNumber), CZelVariant(2, dtNumber), CZelVariant()},
+       {CZelVariant(12, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"it's", dtString)}},
+      /*bulk*/ true);
 
   CZelMySQLPHPCommand command;
   command.Create(&connection);
@@ -116,8 +117,8 @@ TEST_P(LibraryScriptTest, WrittenScriptBuildsTheDatabase) {
   }
   const std::string script = ReadText(path);
   const std::set<std::string> old_functions = {
-      "mysql_close", "mysql_connect", "mysql_error", "mysql_fetch_row", "mysql_free_result",
-      "mysql_query", "mysql_select_db"};
+      "mysql_close",       "mysql_connect", "mysql_error",    "mysql_fetch_row",
+      "mysql_free_result", "mysql_query",   "mysql_select_db"};
 
   ProcessResult run;
   if (c.options.mysqli_compat == 0) {
@@ -144,7 +145,8 @@ TEST_P(LibraryScriptTest, WrittenScriptBuildsTheDatabase) {
   EXPECT_EQ(Rows("SELECT `id`, `name`, `balance`, `born`, `seen`, HEX(`photo`), `active`"
                  " FROM `customer` ORDER BY `id`;"),
             "1\tO'Brien \"Bob\" \\\\ Jr.\t12.5\t2024-02-29\t2024-12-31 23:59:59\t00FF275C0A22\t1\n"
-            "2\tGr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xAB\x96\r\\nline ?> // "
+            "2\tGr\xC3\xBC\xC3\x9F"
+            "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xAB\x96\r\\nline ?> // "
             "\\\\n\t0.9\tNULL\tNULL\tNULL\t0\n");
   EXPECT_EQ(Rows("SELECT `id`, `customer_id`, `note` FROM `orders` ORDER BY `id`;"),
             "10\t1\tfirst\n11\t2\tNULL\n12\t1\tit's\n");
@@ -191,6 +193,40 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"lf_bare_no_comments", Options(0, 0, 0, 0)},
                       WriterCase{"crlf_backquotes_mysqli", Options(1, 1, 1, 1)}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zel_e2e
+
+namespace zel_e2e {
+namespace {
+
+// A table info with an empty character set and table type as the script's first table: the
+// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine before it
+// uses them, and PHP warns of undefined variables (on a web server with display_errors on,
+// into the page). Disabled until the script gives both variables a value before the first
+// table (for example '' with the version probe).
+TEST_F(E2eTest, DISABLED_TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
+  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  const std::string path = ScriptPath("library_no_charset.php");
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    OpenScript(connection, path, server_->port(), ScriptOptions{});
+    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
+    auto table = MakeTable(u"t", u"");
+    table->SetTableType(u"");
+    AddField(*table, u"id", u"int", 0);
+    CZelMySQLPHPTableSet tables;
+    tables.Create(&connection);
+    tables.AddTableEx(table.get(), 0);
+    connection.CloseFile();
+  }
+  ProcessResult run = E2eEnvironment::php()->RunFile(path, ShimPath());
+  ZelMySQLPHPDestroy();
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Connecting to MySQL server.Creating table `t`.<BR>\n");
+  EXPECT_EQ(Rows("SHOW TABLES;"), "t\n");
+}
 
 }  // namespace
 }  // namespace zel_e2e

@@ -74,9 +74,8 @@ inline CZelMySQLPHPFieldInfo* AddField(CZelTableInfo& table, const ZelString& na
 
 // Appends an index on the named fields of `table`, ascending, whole columns.
 // REQUIRES: every name is a field of the table.
-inline CZelMySQLPHPIndexInfo* AddIndex(CZelTableInfo& table, const ZelString& name,
-                                       int primary_key, int unique,
-                                       std::initializer_list<ZelString> fields) {
+inline CZelMySQLPHPIndexInfo* AddIndex(CZelTableInfo& table, const ZelString& name, int primary_key,
+                                       int unique, std::initializer_list<ZelString> fields) {
   auto index = std::make_unique<CZelMySQLPHPIndexInfo>(name, primary_key, unique, 0, u"");
   for (const ZelString& field_name : fields) {
     auto column = std::make_unique<CZelMySQLPHPIndexFieldInfo>(

@@ -64,9 +64,8 @@ const FailureCase kFailureCases[] = {
      "server version for the right syntax to use near ''x'' at line 1"},
 };
 
-class StopAtFailureTest
-    : public E2eTest,
-      public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
+class StopAtFailureTest : public E2eTest,
+                          public ::testing::WithParamInterface<std::tuple<FailureCase, bool>> {
  protected:
   void SetUp() override {
     E2eTest::SetUp();
@@ -77,8 +76,8 @@ class StopAtFailureTest
 
 TEST_P(StopAtFailureTest, StopsAtTheThirdStatementWithTheServersError) {
   const auto& [c, mysqli_compat] = GetParam();
-  const std::string path = ScriptPath(std::string("stop_") + c.name +
-                                      (mysqli_compat ? "_mysqli" : "_shim") + ".php");
+  const std::string path =
+      ScriptPath(std::string("stop_") + c.name + (mysqli_compat ? "_mysqli" : "_shim") + ".php");
   {
     CZelMySQLPHPDatabaseConnection connection;
     ScriptOptions options;
@@ -90,16 +89,17 @@ TEST_P(StopAtFailureTest, StopsAtTheThirdStatementWithTheServersError) {
     CZelMySQLPHPCommand command;
     command.Create(&connection);
 
-    tables.AddTableEx(MakeT().get(), 0);                                        // 1
-    InsertRows(tables, u"t", {{CZelVariant(1, dtNumber), CZelVariant(u"a", dtString)}},
-               false);                                                          // 2
-    c.third(tables, command);                                                   // 3 fails
-    InsertRows(tables, u"t", {{CZelVariant(4, dtNumber), CZelVariant(u"later", dtString)}},
-               false);                                                          // 4
+    // 1 and 2: the table and its first row.
+    tables.AddTableEx(MakeT().get(), 0);
+    InsertRows(tables, u"t", {{CZelVariant(1, dtNumber), CZelVariant(u"a", dtString)}}, false);
+    // 3: fails.
+    c.third(tables, command);
+    // 4 to 6: a row, a table and a command that must not run.
+    InsertRows(tables, u"t", {{CZelVariant(4, dtNumber), CZelVariant(u"later", dtString)}}, false);
     auto later = MakeTable(u"later");
     AddField(*later, u"id", u"int", 0);
-    tables.AddTableEx(later.get(), 0);                                          // 5
-    command.ExecuteSQL(u"CREATE TABLE `later_command` (`id` INT);");            // 6
+    tables.AddTableEx(later.get(), 0);
+    command.ExecuteSQL(u"CREATE TABLE `later_command` (`id` INT);");
     connection.CloseFile();
   }
 
@@ -115,13 +115,12 @@ TEST_P(StopAtFailureTest, StopsAtTheThirdStatementWithTheServersError) {
   EXPECT_EQ(Rows("SHOW TABLES;"), "t\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statements, StopAtFailureTest,
-    ::testing::Combine(::testing::ValuesIn(kFailureCases), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<std::tuple<FailureCase, bool>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_mysqli" : "_shim");
-    });
+INSTANTIATE_TEST_SUITE_P(Statements, StopAtFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(kFailureCases), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<FailureCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_mysqli" : "_shim");
+                         });
 
 }  // namespace
 }  // namespace zel_e2e

@@ -326,6 +326,50 @@ TEST_F(CommandTest, TakesOverTheChoicesOfAProject) {
   EXPECT_NE(ReadFile(output).find("$hostName = 'localhost:3306';"), std::string::npos);
 }
 
+TEST_F(CommandTest, WritesViewsInOrderAndSkipsThoseItCannotTake) {
+  zeltest::MakeDatabase(source_,
+                        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, secret TEXT);"
+                        "CREATE VIEW later AS SELECT name FROM first_view;"  // reads a later view
+                        "CREATE VIEW first_view AS SELECT id, name || '!' AS name FROM t"
+                        " WHERE id > 1;"
+                        "CREATE VIEW both_ AS SELECT name FROM t UNION SELECT name FROM t;"
+                        "CREATE VIEW hidden AS SELECT secret FROM t;");
+  std::string output = dir_.Path("tiny.php");
+  std::string project_path = dir_.Path("views.zelproject");
+  ASSERT_EQ(Run({"convert", source_, "-o", output, "--save-project", project_path}), 0);
+  auto views = [&] {
+    std::string script = ReadFile(output);
+    std::vector<std::string> statements;
+    for (size_t at = script.find("CREATE VIEW"); at != std::string::npos;
+         at = script.find("CREATE VIEW", at + 1)) {
+      statements.push_back(script.substr(at, script.find("')) {", at) - at));
+    }
+    return statements;
+  };
+  EXPECT_EQ(views(), (std::vector<std::string>{
+                         "CREATE VIEW `first_view` AS (SELECT `t`.`id`,CONCAT(`t`.`name`,\\'!\\') "
+                         "AS `name` FROM `t` WHERE `t`.`id` > 1)",
+                         "CREATE VIEW `later` AS (SELECT `first_view`.`name` FROM `first_view`)",
+                         "CREATE VIEW `hidden` AS (SELECT `t`.`secret` FROM `t`)"}));
+  EXPECT_TRUE(err_.str().starts_with(
+      "zelmysqlphp: warning: The view \"both_\" is not written: UNION (a compound select) cannot "
+      "be converted.\n"))
+      << err_.str();
+
+  // A column left out in the project: the view that reads it is left out too.
+  ZelProject project = LoadProject(project_path, dir_.Path("project.key"));
+  project.database->Tables[0]->Fields[2]->SetSelected(0);
+  SaveProject(project_path, dir_.Path("project.key"), *project.connection, *project.database);
+  ASSERT_EQ(Run({"convert", source_, "-o", output, "--project", project_path}), 0) << err_.str();
+  EXPECT_EQ(views().size(), 2u);
+  EXPECT_NE(err_.str().find("zelmysqlphp: warning: The view \"hidden\" is not written: it reads "
+                            "the column \"secret\" of the table \"t\", which is left out.\n"),
+            std::string::npos)
+      << err_.str();
+  ASSERT_EQ(Run({"convert", source_, "-o", output, "--no-views"}), 0);
+  EXPECT_EQ(views().size(), 0u);
+}
+
 TEST_F(CommandTest, AnOutputThatCannotBeMadeFailsWithOneSentence) {
   zeltest::MakeDatabase(source_, kTinyDatabase);
   std::string output = dir_.Path("missing/out.php");

@@ -65,7 +65,7 @@ TEST_F(OptionsTest, TakesTheDefaults) {
   EXPECT_EQ(o.charset, "utf8mb4");
   EXPECT_EQ(o.engine, "InnoDB");
   EXPECT_EQ(o.batch_rows, 1000);
-  EXPECT_EQ(o.batch_bytes, 1048576);
+  EXPECT_EQ(o.batch_bytes, 1000000);
   EXPECT_EQ(o.project, "");
   EXPECT_EQ(o.save_project, "");
   EXPECT_EQ(o.given, (std::set<std::string>{"output"}));
