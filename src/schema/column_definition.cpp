@@ -20,4 +20,9 @@ ZelString ColumnDefaultPart(const CZelMySQLPHPFieldInfo& field) {
   return field.GetNULLable() != 0 ? u"DEFAULT NULL" : ZelString();
 }
 
+ZelString ColumnDefinition(const CZelMySQLPHPFieldInfo& field) {
+  return field.BuildTypeString() + u" " + ColumnNullWord(field) + u" " + ColumnDefaultPart(field) +
+         u" " + field.GetSQLTypeExtra();
+}
+
 }  // namespace zel

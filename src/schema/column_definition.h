@@ -1,5 +1,6 @@
 // The parts of a column definition that CREATE TABLE, ALTER TABLE ... ADD COLUMN and
-// ALTER TABLE ... CHANGE COLUMN share: the null word and the default part.
+// ALTER TABLE ... CHANGE COLUMN share: the null word, the default part, and the whole
+// definition after the column's name.
 #pragma once
 
 #include "platform/text.h"
@@ -16,5 +17,9 @@ ZelString ColumnNullWord(const CZelMySQLPHPFieldInfo& field);
 // column bare: quoted, MySQL refuses it), "DEFAULT NULL" for a NULL default of a column that
 // accepts NULL, and empty for a NULL default of a NOT NULL column.
 ZelString ColumnDefaultPart(const CZelMySQLPHPFieldInfo& field);
+
+// What follows the column's name: the type text (BuildTypeString), the null word, the default
+// part and the extra attributes, one blank between each two; an empty part keeps its blanks.
+ZelString ColumnDefinition(const CZelMySQLPHPFieldInfo& field);
 
 }  // namespace zel

@@ -74,9 +74,7 @@ ZelString CZelMySQLPHPField::MakeChangeFieldQuery(const CZelMySQLPHPTable& table
   const int backquotes = field.Connection().IsVer_3_23_6();
   return u"ALTER TABLE " + zel::QuoteIdentifier(table.GetTableName(), backquotes) +
          u" CHANGE COLUMN " + zel::QuoteIdentifier(old_name, backquotes) + u" " +
-         zel::QuoteIdentifier(new_name, backquotes) + u" " + copy.BuildTypeString() + u" " +
-         zel::ColumnNullWord(copy) + u" " + zel::ColumnDefaultPart(copy) + u" " +
-         copy.GetSQLTypeExtra() + u";";
+         zel::QuoteIdentifier(new_name, backquotes) + u" " + zel::ColumnDefinition(copy) + u";";
 }
 
 template <typename Update>

@@ -156,9 +156,7 @@ int CZelMySQLPHPTable::AddFieldEx(const CZelFieldInfo* field_info, int reload) {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
   connection.WriteQuery(u"ALTER TABLE " + QuotedTableName() + u" ADD COLUMN " +
                             zel::QuoteIdentifier(field.GetName(), connection.IsVer_3_23_6()) +
-                            u" " + field.BuildTypeString() + u" " + zel::ColumnNullWord(field) +
-                            u" " + zel::ColumnDefaultPart(field) + u" " +
-                            field.GetSQLTypeExtra() + u";",
+                            u" " + zel::ColumnDefinition(field) + u";",
                         u"", 0);
   auto copy = std::make_unique<CZelMySQLPHPFieldInfo>(field);
   copy->SetTableInfo(&table);

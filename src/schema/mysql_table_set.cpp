@@ -19,8 +19,7 @@ namespace {
 // blanks that empty parts leave at the end removed.
 ZelString FieldLine(const CZelMySQLPHPFieldInfo& field, int backquotes) {
   return zel::TrimRight(zel::QuoteIdentifier(field.GetName(), backquotes) + u" " +
-                        field.BuildTypeString() + u" " + zel::ColumnNullWord(field) + u" " +
-                        zel::ColumnDefaultPart(field) + u" " + field.GetSQLTypeExtra());
+                        zel::ColumnDefinition(field));
 }
 
 // Refuses what this driver cannot write in one list of children, before anything is written:

@@ -49,7 +49,6 @@ void CZelMySQLPHPDatabaseConnection::Create(const ZelString& output_file_name,
   CloseFile();
 
   output_file_name_ = output_file_name;
-  connection_string_ = output_file_name;
   database_name_ = database_name;
   host_name_ = host_name;
   port_ = port;
@@ -289,7 +288,7 @@ CZelDatabaseConnectionInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseConnectio
   settings->SetDatabaseName(database_name_);
   settings->SetUserName(user_name_);
   settings->SetUserPass(password_);
-  settings->SetOutputFileName(connection_string_);
+  settings->SetOutputFileName(output_file_name_);
   settings->SetInsertComments(comments_);
   settings->SetLineFeedWindows(line_feed_ == u"\r\n" ? 1 : 0);
   settings->SetVersionNew(backquotes_);

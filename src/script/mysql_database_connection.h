@@ -107,7 +107,7 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // by the connection; each call destroys the object of the call before.
   CZelDatabaseConnectionInfo* GetDatabaseConnectionInfo() override;
   // The output file name given to Create.
-  ZelString GetConnectionString() const override { return connection_string_; }
+  ZelString GetConnectionString() const override { return output_file_name_; }
 
  protected:
   // Destroys the database info and makes a new default one whose garbage symbols are
@@ -127,7 +127,6 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   uint32_t port_ = 0;
   ZelString user_name_;
   ZelString password_;
-  ZelString connection_string_;
   ZelString database_name_;
   ZelString line_feed_;
   int backquotes_ = 1;

@@ -22,6 +22,7 @@ using zel::test::Item;
 using zel::test::ReadFile;
 using zel::test::Reads;
 using zel::test::TempPath;
+using zel::test::Wrapped;
 
 // A connection of another driver.
 class OtherConnection : public CZelDatabaseConnection {
@@ -66,14 +67,6 @@ class MySQLQueryTest : public zel::test::ScriptTest {
     EXPECT_EQ(text.substr(0, header.size()), header);
     return text.substr(std::min(header.size(), text.size()));
   }
-
-  static std::string Statement(const std::string& query) {
-    return "if ( !mysql_query('" + query +
-           "')) {\n"
-           "\techo 'Error: '.mysql_error();\n"
-           "\tmysql_close(); exit;\n"
-           "}\n";
-  }
 };
 
 CZelMySQLPHPQueryInfo SimpleView(const ZelString& name) {
@@ -94,7 +87,7 @@ TEST_F(MySQLQueryTest, WritesCreateViewWithTheNameAlwaysInBackquotes) {
                      query.SetDBConnection(&connection);
                      EXPECT_EQ(query.Write(), 1);
                    }),
-              Statement("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
+              Wrapped("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
   }
 }
 
@@ -106,7 +99,7 @@ TEST_F(MySQLQueryTest, BackquoteInsideTheViewNameIsDoubled) {
                    query.SetDBConnection(&connection);
                    query.Write();
                  }),
-            Statement("CREATE VIEW `my``view` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
+            Wrapped("CREATE VIEW `my``view` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
 }
 
 TEST_F(MySQLQueryTest, KeepsItsOwnCopyOfTheQueryInfo) {
@@ -147,11 +140,11 @@ TEST_F(MySQLQueryTest, ReplacingTheConnectionLeavesTheEarlierOneToItsOwner) {
                    CZelMySQLPHPQuery copy(query);  // shares the connection, owns nothing of it
                    copy.Write();
                  }),
-            Statement("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
+            Wrapped("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
   first.CloseFile();
   EXPECT_EQ(ReadFile(first_path),
-            Header(1) + Statement("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") +
-                Statement("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
+            Header(1) + Wrapped("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") +
+                Wrapped("CREATE VIEW `v` AS (SELECT \\'it\\'\\'s\\' FROM t)") + "?>\n\n");
 }
 
 TEST_F(MySQLQueryTest, WriteNeedsAConnectionOfThisDriverAndAQueryInfo) {
@@ -198,8 +191,8 @@ TEST_F(MySQLQueryTest, ViewReadingAnotherViewIsCreatedAfterItOnceSorted) {
                      query.Write();
                    }
                  }),
-            Statement("CREATE VIEW `amounts` AS (SELECT `orders`.`total` FROM `orders`)") +
-                Statement("CREATE VIEW `big_orders` AS (SELECT `amounts`.`amount` FROM "
+            Wrapped("CREATE VIEW `amounts` AS (SELECT `orders`.`total` FROM `orders`)") +
+                Wrapped("CREATE VIEW `big_orders` AS (SELECT `amounts`.`amount` FROM "
                           "`amounts`)") +
                 "?>\n\n");
 }
