@@ -415,6 +415,8 @@ class CZelScriptWriter {
     std::vector<CZelVariant*> rows;
     std::vector<ZelTaggedValue> values(field_count);
     size_t batch_bytes = head_bytes;
+    const size_t batch_limit =
+        static_cast<size_t>(std::min(options_.batch_bytes, options_.max_packet));
     int64_t done = 0;
     auto flush = [&] {
       if (rows.empty()) return;
@@ -442,8 +444,20 @@ class CZelScriptWriter {
         values[i] = TagValue(value, kinds[i]);
         row_bytes += LiteralBytes(values[i]);
       }
-      // A batch ends at the row limit or before the row that would pass the byte limit.
-      if (!rows.empty() && batch_bytes + row_bytes > static_cast<size_t>(options_.batch_bytes)) {
+      // A row whose INSERT alone passes the server's packet limit would stop the script there.
+      const size_t alone = head_bytes + row_bytes - (rows.empty() ? 0 : 1);
+      if (alone > static_cast<size_t>(options_.max_packet)) {
+        progress_.Stop();
+        throw CZelHostError("Row " + std::to_string(cursor->RowNumber()) + " of the table \"" +
+                            plan.source.name + "\" needs an INSERT of " + std::to_string(alone) +
+                            " bytes, more than the server's max_allowed_packet of " +
+                            std::to_string(options_.max_packet) +
+                            " bytes (--max-packet): raise the server's limit and --max-packet, "
+                            "or leave the table's rows out.");
+      }
+      // A batch ends at the row limit or before the row that would pass the byte limit (or the
+      // packet limit, when that is the smaller one).
+      if (!rows.empty() && batch_bytes + row_bytes > batch_limit) {
         flush();
         row_bytes -= 1;  // no comma before the first row
       }

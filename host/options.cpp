@@ -115,6 +115,10 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   convert->add_option("--batch-bytes", o.batch_bytes, "Most bytes of one multi-row INSERT")
       ->capture_default_str()
       ->check(CLI::Range(int64_t{1}, kMaxBatchBytes));
+  convert->add_option("--max-packet", o.max_packet,
+                      "The server's max_allowed_packet: a row whose INSERT is larger is an error")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1024}, kMaxBatchBytes));
   convert->add_flag("--legacy-php", o.legacy_php, "Write a script for old PHP versions");
   convert->add_option("--project", o.project, "Take over the choices saved in this project file")
       ->check(CLI::ExistingFile);

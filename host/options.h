@@ -17,6 +17,9 @@ inline constexpr int64_t kDefaultBatchRows = 1000;
 inline constexpr int64_t kDefaultBatchBytes = 1000000;
 // The largest batch that MySQL's max_allowed_packet can take at all.
 inline constexpr int64_t kMaxBatchBytes = int64_t{1} << 30;
+// The server's max_allowed_packet that a statement must fit: MariaDB's default, 16 MiB (MySQL
+// 8.0 has 64 MiB, 5.6 and 5.7 have 4 MiB). A row whose INSERT alone is larger is an error.
+inline constexpr int64_t kDefaultMaxPacket = int64_t{16} << 20;
 
 // The environment variable that may hold the connection password.
 inline constexpr char kPasswordVariable[] = "ZELMYSQLPHP_PASSWORD";
@@ -43,6 +46,7 @@ struct ZelConvertOptions {
   std::string engine = "InnoDB";
   int64_t batch_rows = kDefaultBatchRows;
   int64_t batch_bytes = kDefaultBatchBytes;
+  int64_t max_packet = kDefaultMaxPacket;
   bool legacy_php = false;
   std::string project;       // --project: the earlier choices to take over
   std::string save_project;  // --save-project: where to save this conversion's choices

@@ -306,9 +306,7 @@ TEST_F(HostConversion, AppendedConversionAddsToTheScript) {
 
 // A row whose INSERT is larger than the server's max_allowed_packet (16 MB on MariaDB, 4 MB on
 // MySQL 5.6 to 5.7): the host must write it in a form the server takes or refuse it with an
-// error naming the table, never write a statement that the server refuses. Disabled: the host
-// writes one 18 MB INSERT without a word, and the script stops with "Got a packet bigger than
-// 'max_allowed_packet' bytes" (its README says no statement is refused for its size).
+// error naming the table, never write a statement that the server refuses.
 void BuildLargeRow(const std::string& path) {
   SqliteDatabase db(path);
   db.Exec("CREATE TABLE large (id INTEGER PRIMARY KEY, b BLOB);");
@@ -317,7 +315,7 @@ void BuildLargeRow(const std::string& path) {
   db.Insert("INSERT INTO large VALUES (?, ?);", {{Integer(1), Blob(blob)}});
 }
 
-TEST_F(HostConversion, DISABLED_RowLargerThanThePacketLimitArrivesOrIsRefused) {
+TEST_F(HostConversion, RowLargerThanThePacketLimitArrivesOrIsRefused) {
   const ConversionCase c{"large_row", BuildLargeRow, {}};
   ProcessResult convert = RunHost(c);
   if (convert.exit_code != 0) {

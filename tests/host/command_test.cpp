@@ -228,6 +228,34 @@ TEST_F(CommandTest, AFailingValueLeavesTheOutputUntouched) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"tiny.db", "tiny.php"}));
 }
 
+// A row whose INSERT alone is larger than the server's packet limit would stop the script
+// there: the conversion refuses it, names table and row, and leaves OUT.php untouched. Batches
+// end at the packet limit too when it is below --batch-bytes.
+TEST_F(CommandTest, ARowLargerThanThePacketLimitIsRefused) {
+  zeltest::MakeDatabase(source_,
+                        "CREATE TABLE big (id INTEGER PRIMARY KEY, b BLOB);"
+                        "INSERT INTO big VALUES (1, zeroblob(100)), (2, zeroblob(100)),"
+                        " (3, zeroblob(600));");
+  std::string output = dir_.Path("tiny.php");
+  WriteFile(output, "<?php // the script of yesterday ?>");
+  EXPECT_EQ(Run({"convert", source_, "-o", output, "--max-packet", "1024"}), 1);
+  EXPECT_EQ(err_.str(),
+            "zelmysqlphp: Row 3 of the table \"big\" needs an INSERT of 1244 bytes, more than "
+            "the server's max_allowed_packet of 1024 bytes (--max-packet): raise the server's "
+            "limit and --max-packet, or leave the table's rows out.\n");
+  EXPECT_EQ(ReadFile(output), "<?php // the script of yesterday ?>");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"tiny.db", "tiny.php"}));
+
+  ASSERT_EQ(Run({"convert", source_, "-o", output, "--max-packet", "1300"}), 0) << err_.str();
+  std::string script = ReadFile(output);
+  size_t inserts = 0;
+  for (size_t at = script.find("INSERT INTO"); at != std::string::npos;
+       at = script.find("INSERT INTO", at + 1)) {
+    ++inserts;
+  }
+  EXPECT_EQ(inserts, 2u);  // rows 1 and 2 together (about 450 bytes), row 3 alone
+}
+
 TEST_F(CommandTest, ProgressOnATerminalOnly) {
   zeltest::MakeDatabase(source_, kTinyDatabase);
   std::string output = dir_.Path("tiny.php");

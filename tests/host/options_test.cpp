@@ -157,6 +157,7 @@ TEST_F(OptionsTest, ChecksValues) {
            {{"--batch-rows", "0"}, "--batch-rows"},
            {{"--batch-bytes", "-5"}, "--batch-bytes"},
            {{"--batch-bytes", "2000000000"}, "--batch-bytes"},
+           {{"--max-packet", "100"}, "--max-packet"},
            {{"--charset", "utf8; DROP"}, "the character set \"utf8; DROP\""},
            {{"--engine", ""}, "the engine \"\""},
            {{"--database", "name "}, "The database \"name \""},
@@ -186,7 +187,7 @@ TEST_F(OptionsTest, ShowsHelpAndVersion) {
        {"--output", "--database", "--host", "--port", "--user", "--password-file", "--crlf",
         "--no-backquotes", "--no-comments", "--drop-database", "--append", "--tables",
         "--no-data", "--no-views", "--charset", "--engine", "--batch-rows", "--batch-bytes",
-        "--legacy-php", "--project", "--save-project", "--quiet", "ZELMYSQLPHP_PASSWORD"}) {
+        "--max-packet", "--legacy-php", "--project", "--save-project", "--quiet", "ZELMYSQLPHP_PASSWORD"}) {
     EXPECT_NE(convert_help.standard_output.find(option), std::string::npos) << option;
   }
   ZelCommandLine version = Parse({"--version"});
