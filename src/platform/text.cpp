@@ -14,8 +14,8 @@ ZelString Format(ZelStringView templ, std::initializer_list<FormatArg> args) {
   for (size_t i = 0; i < templ.size(); ++i) {
     char16_t c = templ[i];
     if (c == u'%' && i + 1 < templ.size()) {
-      char16_t spec = templ[i + 1];
-      if (spec == u's' || spec == u'd') {
+      char16_t directive = templ[i + 1];
+      if (directive == u's' || directive == u'd') {
         if (next != args.end()) {
           out += next->Text();
           ++next;
@@ -23,7 +23,7 @@ ZelString Format(ZelStringView templ, std::initializer_list<FormatArg> args) {
         ++i;
         continue;
       }
-      if (spec == u'%') {
+      if (directive == u'%') {
         out += u'%';
         ++i;
         continue;
