@@ -368,6 +368,12 @@ std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
   for (const auto& table : target.database->Tables) {
     if (!table->GetSelected()) continue;
     judge(table->GetCorrect(), TableWhat(*table), true);
+    if (table->GetCopyStructure() &&
+        std::none_of(table->Fields.begin(), table->Fields.end(),
+                     [](const auto& field) { return field->GetSelected() != 0; })) {
+      errors.push_back(TableWhat(*table) + " has no column left to write; leave the table out "
+                                           "too.");
+    }
     // A column that is left out is judged too: its verdict may warn about the table's rows.
     for (const auto& field : table->Fields) {
       judge(field->GetCorrect(), FieldWhat(*table, *field), field->GetSelected() != 0);

@@ -145,6 +145,13 @@ TEST_F(TargetDatabaseTest, JudgesWhatIsLeftOut) {
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "The column \"a\" of the table \"t\" is left out, but it is NOT NULL "
                           "without a default: MySQL will refuse the table's rows."}));
+  // Every column left out while the table stays selected (by its keys).
+  for (auto& field : table.Fields) field->SetSelected(0);
+  ASSERT_TRUE(table.GetSelected());
+  warnings.clear();
+  errors = JudgeTarget(target, warnings);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], "The table \"t\" has no column left to write; leave the table out too.");
   EXPECT_EQ(DescribeVerdict(static_cast<ZelTypeErrors>(42), "The table \"t\""),
             "The table \"t\" is judged wrong by the library (verdict 42).");
 }
