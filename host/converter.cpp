@@ -522,6 +522,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options, CZelProgr
   plan_options.tables = options.tables;
   plan_options.views = !options.no_views;
   plan_options.mapping.charset = settings.charset;
+  progress.Transient("Reading " + options.source + " ...");
   ZelConversionPlan plan = PlanConversion(source, plan_options);
   for (const auto& warning : plan.warnings) progress.Warning(warning);
   if (!plan.errors.empty()) throw CZelHostError(Join(plan.errors));

@@ -53,6 +53,10 @@ void CZelProgress::Warning(const std::string& sentence) {
   out_.flush();
 }
 
+void CZelProgress::Transient(const std::string& text) {
+  if (live_ && !in_table_) Draw(text);
+}
+
 void CZelProgress::BeginTable(const std::string& name, int64_t total) {
   EndTable();
   in_table_ = true;

@@ -38,6 +38,8 @@ class CZelProgress {
   void Warning(const std::string& sentence);
   int64_t Warnings() const { return warnings_; }
 
+  // On a terminal, a live line that the next line replaces ("Reading shop.db ...").
+  void Transient(const std::string& text);
   // A table's rows begin: its live line shows `done` of `total` rows. Ends an open line.
   void BeginTable(const std::string& name, int64_t total);
   // `done` rows of the current table are written. Redraws the line at most ten times a second.

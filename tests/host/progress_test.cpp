@@ -75,6 +75,7 @@ TEST(ProgressTest, QuietKeepsOnlyWarnings) {
     std::ostringstream out;
     FakeClock clock;
     CZelProgress progress(out, terminal, true, 80, clock.Get());
+    progress.Transient("Reading shop.db ...");
     progress.BeginTable("customer", 10);
     clock.now += 1;
     progress.Rows(10);
@@ -90,6 +91,7 @@ TEST(ProgressTest, OnATerminalOneLiveLinePerTable) {
   FakeClock clock;
   CZelProgress progress(out, true, false, 40, clock.Get());
   const std::string redraw = "\r\x1b[K";
+  progress.Transient("Reading shop.db ...");
   progress.BeginTable("customer", 6000);
   clock.now += 0.05;
   progress.Rows(100);  // too soon after the last draw: not drawn
@@ -103,7 +105,7 @@ TEST(ProgressTest, OnATerminalOneLiveLinePerTable) {
   progress.EndTable();
   progress.Summary(Figures());
   EXPECT_EQ(out.str(),
-            redraw + "customer: 0 of 6,000 rows" +
+            redraw + "Reading shop.db ..." + redraw + "customer: 0 of 6,000 rows" +
                 redraw + "customer: 1,500 of 6,000 rows, 12,000 r" +  // cut to 39 columns
                 redraw + "zelmysqlphp: warning: Late.\n" +
                 redraw + "customer: 1,500 of 6,000 rows, 12,000 r" +
