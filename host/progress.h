@@ -62,8 +62,7 @@ class CZelProgress {
   static std::string Duration(double seconds);
   // The live line of a table: "customer: 1,500 of 6,000 rows, 12,000 rows/s, 0:01 left";
   // the final one: "customer: 6,000 rows in 0.50 s".
-  static std::string LiveLine(const std::string& name, int64_t done, int64_t total,
-                              double seconds);
+  static std::string LiveLine(const std::string& name, int64_t done, int64_t total, double seconds);
   static std::string FinalLine(const std::string& name, int64_t rows, double seconds);
   static std::string SummaryLine(const ZelConversionSummary& summary);
 

@@ -242,10 +242,11 @@ TEST_F(CommandTest, ProgressOnATerminalOnly) {
 }
 
 TEST_F(CommandTest, BatchesEndAtTheRowOrByteLimit) {
-  zeltest::MakeDatabase(source_,
-                        "CREATE TABLE t (a INTEGER, b TEXT);"
-                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
-                        " INSERT INTO t SELECT i, 'row ' || i FROM n;");
+  zeltest::MakeDatabase(
+      source_,
+      "CREATE TABLE t (a INTEGER, b TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
+      " INSERT INTO t SELECT i, 'row ' || i FROM n;");
   std::string output = dir_.Path("tiny.php");
   auto inserts = [&] {
     std::string script = ReadFile(output);
@@ -389,8 +390,7 @@ void ConvertUntilStopped(const std::string& source, const std::string& output) {
   StopWhenRowsBegin buffer;
   std::ostream err(&buffer);
   std::ostringstream out;
-  std::vector<const char*> argv = {"zelmysqlphp", "convert", source.c_str(), "-o",
-                                   output.c_str()};
+  std::vector<const char*> argv = {"zelmysqlphp", "convert", source.c_str(), "-o", output.c_str()};
   ZelTerminal terminal;
   terminal.is_terminal = true;
   RunZelMySQLPHP(static_cast<int>(argv.size()), argv.data(), out, err, terminal);

@@ -104,9 +104,13 @@ TEST_F(TargetDatabaseTest, MakesTheInfosOfThePlan) {
 
 TEST_F(TargetDatabaseTest, ForeignKeyNamesFitAndStayUnique) {
   std::string long_name(62, 'a');
-  ZelTargetDatabase target = Build("CREATE TABLE p (id INTEGER PRIMARY KEY);"
-                                   "CREATE TABLE " + long_name + "x (p INTEGER REFERENCES p (id));"
-                                   "CREATE TABLE " + long_name + "y (p INTEGER REFERENCES p (id));");
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE p (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE " +
+      long_name +
+      "x (p INTEGER REFERENCES p (id));"
+      "CREATE TABLE " +
+      long_name + "y (p INTEGER REFERENCES p (id));");
   ZelString first = target.tables[1]->ForeignKeys[0]->GetName();
   ZelString second = target.tables[2]->ForeignKeys[0]->GetName();
   EXPECT_EQ(first, zel::FromUtf8(std::string(57, 'a') + "_ibfk_1"));
@@ -114,8 +118,8 @@ TEST_F(TargetDatabaseTest, ForeignKeyNamesFitAndStayUnique) {
 }
 
 TEST_F(TargetDatabaseTest, ReplacesCharactersThatNamesCannotHold) {
-  ZelTargetDatabase target = Build(
-      "CREATE TABLE \"a/b\" (\"price/unit\" INTEGER, \"x:y\" INTEGER, x_y INTEGER);");
+  ZelTargetDatabase target =
+      Build("CREATE TABLE \"a/b\" (\"price/unit\" INTEGER, \"x:y\" INTEGER, x_y INTEGER);");
   std::vector<std::string> warnings;
   std::vector<std::string> errors = ReplaceUnfitNames(target, warnings);
   EXPECT_EQ(target.tables[0]->GetName(), u"a_b");
