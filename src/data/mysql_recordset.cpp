@@ -5,6 +5,8 @@
 #include "frame/exception.h"
 #include "frame/message_ids.h"
 #include "model/table_info.h"
+#include "mysqltypes/mysql_field_info.h"
+#include "mysqltypes/mysql_type_text.h"
 #include "schema/mysql_table.h"
 #include "script/mysql_database_connection.h"
 #include "script/script_quoting.h"
@@ -146,13 +148,38 @@ ZelString CZelMySQLPHPRecordset::StatementHead() const {
   return head;
 }
 
+std::vector<bool> CZelMySQLPHPRecordset::CurrentTimeColumns() const {
+  std::vector<bool> columns(field_count_, false);
+  const CZelTableInfo* info = table_ != nullptr ? table_->GetTableInfo() : nullptr;
+  for (uint32_t i = 0; info != nullptr && i < field_count_ && i < info->Fields.size(); ++i) {
+    const auto* field = dynamic_cast<const CZelMySQLPHPFieldInfo*>(info->Fields[i].get());
+    columns[i] = field != nullptr && field->IsCurrentTimestampDefault();
+  }
+  return columns;
+}
+
+void CZelMySQLPHPRecordset::AppendValue(zel::StatementBuffer& statement, const CZelVariant& value,
+                                        bool current_time_column) {
+  // The current time that a TIMESTAMP or DATETIME column takes as its default stands bare:
+  // quoted it would be a string that is no date.
+  if (current_time_column && value.IsNull() == 0) {
+    const ZelString text = value.GetWString();
+    if (zel::IsCurrentTimestampText(text)) {
+      statement.Append(text);
+      return;
+    }
+  }
+  zel::AppendSqlLiteral(statement, value);
+}
+
 void CZelMySQLPHPRecordset::UpdateAddNew() {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
+  const std::vector<bool> current_time = CurrentTimeColumns();
   zel::StatementBuffer statement(StatementHead());
   statement.Append(u'(');
   for (uint32_t i = 0; i < field_count_; ++i) {
     if (i != 0) statement.Append(u',');
-    zel::AppendSqlLiteral(statement, current_row_[i]);
+    AppendValue(statement, current_row_[i], current_time[i]);
   }
   statement.Append(u");");
   connection.WriteQuery(statement.Take(), u"", 0);
@@ -160,6 +187,7 @@ void CZelMySQLPHPRecordset::UpdateAddNew() {
 
 void CZelMySQLPHPRecordset::UpdateAddBulk() {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
+  const std::vector<bool> current_time = CurrentTimeColumns();
   zel::StatementBuffer statement(StatementHead());
   for (size_t r = 0; r < bulk_rows_.size(); ++r) {
     const Row row = bulk_rows_[r];
@@ -167,7 +195,7 @@ void CZelMySQLPHPRecordset::UpdateAddBulk() {
     statement.Append(r == 0 ? u"(" : u",(");
     for (uint32_t i = 0; i < field_count_; ++i) {
       if (i != 0) statement.Append(u',');
-      zel::AppendSqlLiteral(statement, row[i]);
+      AppendValue(statement, row[i], current_time[i]);
     }
     statement.Append(u')');
   }

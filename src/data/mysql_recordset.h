@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/recordset.h"
+#include "data/statement_buffer.h"
 #include "data/variant.h"
 #include "schema/mysql_table.h"
 
@@ -34,21 +35,21 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   // 0: a script target reads no rows.
   int GetNextRecordset(CZelTable* table, const CZelFilterInfo* filter, int option) override;
   int32_t GetRecordCount() const override;
-  // Throw code 1.
+  // Sorting, deleting, editing and moving throw code 1: the recordset is write-only.
   int SetSort(const ZelString& field_name, int descending) override;
   int DeleteRecord() override;
+  // The fields of the table at Create.
+  int GetFieldCount() const override;
   int Edit() override;
   int MoveFirst() override;
   int MoveNext() override;
   int MoveOffset(int32_t offset) override;
-  int MovePrev() override;
-  int SetSort(int field_number, int descending) override;
-  // The fields of the table at Create.
-  int GetFieldCount() const override;
   // 1: there is never a row to read.
   int GetEOF() const override;
+  int MovePrev() override;
   // 1 unless idle.
   int IsEditMode() const override;
+  int SetSort(int field_number, int descending) override;
   // Adding one row: every value of the current row becomes a copy of its field's default.
   // Returns 1.
   int AddNew() override;
@@ -61,7 +62,9 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   // one INSERT with a parenthesised row per bulk row for a batch, and returns 1. A batch
   // without bulk rows writes nothing (a statement without rows would stop the script) and
   // returns 0. The bulk rows are kept for the next batch until SetBulkRows replaces them.
-  // Table and field names are always in backquotes.
+  // Table and field names are always in backquotes. On a TIMESTAMP or DATETIME column whose
+  // default is the current time, a value that names the current time (CURRENT_TIMESTAMP,
+  // NOW() and their kin, as such a default copied by AddNew or AddBulk is) is written bare.
   int Update(int save) override;
   // The value of a field of the current row, owned by the recordset; null for an unknown
   // name or a number outside the row.
@@ -90,6 +93,13 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   CZelMySQLPHPDatabaseConnection& Connection() const;
   // Field i's default value (null when it has none).
   const CZelVariant* FieldDefault(uint32_t i) const;
+  // For each field, whether it is a TIMESTAMP or DATETIME column whose default is the current
+  // time.
+  std::vector<bool> CurrentTimeColumns() const;
+  // The value's literal; on such a column the current time (CURRENT_TIMESTAMP, NOW() and
+  // their kin) stands bare.
+  static void AppendValue(zel::StatementBuffer& statement, const CZelVariant& value,
+                          bool current_time_column);
 
   int32_t mode_ = kIdle;
   CZelMySQLPHPDatabaseConnection* connection_ = nullptr;

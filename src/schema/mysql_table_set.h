@@ -42,8 +42,6 @@ class CZelMySQLPHPTableSet : public CZelTableSet {
   // info, a selected field, index or foreign key is not of this driver's kind; -3 for a null
   // entry in the info's lists, and when an index names a field the table does not have.
   int AddTableEx(const CZelTableInfo* table_info, int reload) override;
-  // Not supported: throws CZelMySQLPHPException 1.
-  virtual int AddTable(const ZelString& name, const ZelString& src_name, int reload);
   // The current table's, see below.
   int RemoveTable(int reload) override;
   // Writes "DROP TABLE IF EXISTS `name`;" (also for a name no table carries) and deletes the
@@ -71,6 +69,8 @@ class CZelMySQLPHPTableSet : public CZelTableSet {
   int MoveTo(const ZelString& name) override;
   // The connection, or null before Create.
   CZelMySQLPHPDatabaseConnection* GetDatabaseConnection() const override;
+  // Not supported: throws CZelMySQLPHPException 1.
+  virtual int AddTable(const ZelString& name, const ZelString& src_name, int reload);
 
   // The database info whose tables the set walks; owned by the connection.
   CZelDatabaseInfo* GetDatabaseInfo() const { return database_info_; }

@@ -147,6 +147,36 @@ TEST_F(RecordsetTest, EveryKindOfLiteral) {
                              Wrapped(head + "(" + literals + "),(" + literals + ");"));
 }
 
+TEST_F(RecordsetTest, CurrentTimeDefaultIsWrittenBare) {
+  Open();
+  auto table = MakeTable(u"stamps");
+  AddField(*table, u"at", u"timestamp", 0, u"", u"CURRENT_TIMESTAMP");
+  AddField(*table, u"text", u"varchar(20)", 1, u"", u"CURRENT_TIMESTAMP");
+  tables_.AddTableEx(table.get(), 0);
+  table_.Create(&tables_, u"stamps");
+  Mark();
+  rows_.Create(&table_, 0);
+  rows_.AddNew();  // both defaults
+  rows_.Update(1);
+  rows_.AddNew();
+  const CZelVariant now(u"now()", dtDateTime);
+  rows_.SetFieldValue(0, &now);
+  rows_.Update(1);
+  CZelVariant row[2];
+  rows_.AddBulk(row);
+  row[0].SetWString(u"2024-01-31 13:45:00", dtDateTime);
+  rows_.SetBulkRows({row});
+  rows_.Update(1);
+  // Only on the column whose default is the current time; a text column keeps the text.
+  EXPECT_EQ(AfterMark(),
+            Wrapped("INSERT INTO `stamps` (`at`,`text`) VALUES (CURRENT_TIMESTAMP,"
+                    "\\'CURRENT_TIMESTAMP\\');") +
+                Wrapped("INSERT INTO `stamps` (`at`,`text`) VALUES (now(),"
+                        "\\'CURRENT_TIMESTAMP\\');") +
+                Wrapped("INSERT INTO `stamps` (`at`,`text`) VALUES (\\'2024-01-31 13:45:00\\',"
+                        "\\'CURRENT_TIMESTAMP\\');"));
+}
+
 TEST_F(RecordsetTest, NamesAreBackquotedWhateverTheFlag) {
   Open(0, 1);
   auto table = MakeTable(u"we`ird\r\nname?>");

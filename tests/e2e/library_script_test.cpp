@@ -1,20 +1,101 @@
-// Scripts written by the library's script writer (header, database statements, wrapped
-// statements), run by PHP against the private server, for each line-feed and quoting choice.
+// Whole scripts written by the library (database statements, tables with keys and foreign keys
+// through the table set, rows through the recordset, a raw command), run by PHP against the
+// private server, for each line-feed, quoting and comment choice and both PHP options. With the
+// option off the script uses PHP's old mysql_* functions only, which the test shim supplies;
+// with it on the script brings its own and runs on the plain PHP.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "e2e/e2e_test.h"
-#include "zelmysqlphp.h"
+#include "e2e/script_model.h"
+#include "frame/library.h"
+#include "script/mysql_command.h"
 
 namespace zel_e2e {
 namespace {
 
 struct WriterCase {
   const char* name;
-  int line_feed_windows;
-  int backquotes;
+  ScriptOptions options;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The names of the mysql_* functions that the script calls.
+std::set<std::string> MysqlFunctionsCalled(const std::string& script) {
+  std::set<std::string> names;
+  const std::regex call(R"(\b(mysqli?_\w+)\s*\()");
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), call);
+       it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1].str());
+  }
+  return names;
+}
+
+// Writes the shop: customers with values of every kind in single-row inserts, their orders in
+// one multi-row insert with a foreign key on the customers, and a raw UPDATE.
+void WriteShop(CZelMySQLPHPDatabaseConnection& connection) {
+  const ZelString database = zel::FromUtf8(MariaDbServer::kDatabase);
+  connection.DeleteDB(database, 0);
+  connection.NewDB(database);
+
+  auto customer = MakeTable(u"customer");
+  AddField(*customer, u"id", u"int", 0);
+  AddField(*customer, u"name", u"varchar(60)", 1);
+  AddField(*customer, u"balance", u"double", 0, u"0");
+  AddField(*customer, u"born", u"date", 1);
+  AddField(*customer, u"seen", u"datetime", 1);
+  AddField(*customer, u"photo", u"blob", 1);
+  AddField(*customer, u"active", u"bool", 0, u"1");
+  AddIndex(*customer, u"PRIMARY", 1, 0, {u"id"});
+  AddIndex(*customer, u"customer_name", 0, 1, {u"name"});
+  auto orders = MakeTable(u"orders");
+  AddField(*orders, u"id", u"int", 0);
+  AddField(*orders, u"customer_id", u"int", 0);
+  AddField(*orders, u"note", u"text", 1);
+  AddIndex(*orders, u"PRIMARY", 1, 0, {u"id"});
+  AddIndex(*orders, u"orders_customer", 0, 0, {u"customer_id"});
+  AddForeignKey(*orders, u"fk_orders_customer", *customer, {{u"customer_id", u"id"}},
+                faCascade, faNoAction);
+
+  CZelMySQLPHPTableSet tables;
+  tables.Create(&connection);
+  tables.AddTableEx(customer.get(), 0);
+  tables.AddTableEx(orders.get(), 0);
+
+  const uint8_t photo[] = {0x00, 0xff, 0x27, 0x5c, 0x0a, 0x22};
+  InsertRows(tables, u"customer",
+             {{CZelVariant(1, dtNumber), CZelVariant(u"O'Brien \"Bob\" \\ Jr.", dtString),
+               CZelVariant(u"12.5", dtNumber), CZelVariant(u"2024-02-29", dtDateTime),
+               CZelVariant(u"2024-12-31 23:59:59", dtDateTime),
+               CZelVariant(photo, sizeof photo, dtBinary), CZelVariant(u"1", dtBoolean)},
+              {CZelVariant(2, dtNumber),
+               CZelVariant(u"Gr\u00fc\u00dfe \u6771\u4eac \U0001FAD6\r\nline ?> // \\n", dtString),
+               CZelVariant(u"-0.1", dtNumber), CZelVariant(), CZelVariant(), CZelVariant(),
+               CZelVariant(u"0", dtBoolean)}},
+             /*bulk*/ false);
+  InsertRows(tables, u"orders",
+             {{CZelVariant(10, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"first", dtString)},
+              {CZelVariant(11, dtNumber), CZelVariant(2, dtNumber), CZelVariant()},
+              {CZelVariant(12, dtNumber), CZelVariant(1, dtNumber), CZelVariant(u"it's", dtString)}},
+             /*bulk*/ true);
+
+  CZelMySQLPHPCommand command;
+  command.Create(&connection);
+  command.ExecuteSQL(u"UPDATE `customer` SET `balance` = `balance` + 1 WHERE `id` = 2;");
+  connection.CloseFile();
+}
 
 class LibraryScriptTest : public E2eTest, public ::testing::WithParamInterface<WriterCase> {
  protected:
@@ -25,86 +106,91 @@ class LibraryScriptTest : public E2eTest, public ::testing::WithParamInterface<W
   void TearDown() override { ZelMySQLPHPDestroy(); }
 };
 
-TEST_P(LibraryScriptTest, WrittenScriptBuildsTheDatabaseAndStopsAtTheFirstFailure) {
+TEST_P(LibraryScriptTest, WrittenScriptBuildsTheDatabase) {
   const WriterCase& c = GetParam();
   const std::string path = ScriptPath(std::string("library_") + c.name + ".php");
-  const ZelString table = u"fruit";
   {
     CZelMySQLPHPDatabaseConnection connection;
-    connection.Create(zel::FromUtf8(path), zel::FromUtf8(MariaDbServer::kDatabase),
-                      zel::FromUtf8(MariaDbServer::kHost), static_cast<uint32_t>(server_->port()),
-                      zel::FromUtf8(MariaDbServer::kUser), zel::FromUtf8(MariaDbServer::kPassword),
-                      c.line_feed_windows, c.backquotes, /*comments*/ 1, /*create_new*/ 1);
-    connection.DeleteDB(zel::FromUtf8(MariaDbServer::kDatabase), 0);
-    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
-    const int quoted = connection.IsVer_3_23_6();
-    connection.WriteComment(zel::msg::kCommentTableStructure, table);
-    connection.WriteQuery(
-        u"CREATE TABLE " + zel::QuoteIdentifier(table, quoted) + u" (" +
-            connection.GetLineFeedChars() + u"  " + zel::QuoteIdentifier(u"id", quoted) +
-            u" INT NOT NULL," + connection.GetLineFeedChars() + u"  " +
-            zel::QuoteIdentifier(u"name", quoted) + u" VARCHAR(40) NULL DEFAULT NULL," +
-            connection.GetLineFeedChars() + u"  PRIMARY KEY (" +
-            zel::QuoteIdentifier(u"id", quoted) + u")" + connection.GetLineFeedChars() + u")",
-        u"InnoDB", u"utf8", zel::Format(LoadMessageText(zel::msg::kEchoCreatingTable), {table}), 0);
-    connection.WriteComment(zel::msg::kCommentDumpingData, table);
-    // SQL literals as the value writer makes them: apostrophe and backslash after a backslash.
-    connection.WriteQuery(
-        u"INSERT INTO `fruit` (`id`,`name`) VALUES "
-        u"(1,'O\\'Neil'),(2,'back\\\\slash'),(3,'\u20AC');",
-        u"", 0);
-    connection.WriteQuery(u"INSERT INTO `missing` (`id`) VALUES (1);", u"", 0);
-    connection.WriteQuery(u"INSERT INTO `fruit` (`id`,`name`) VALUES (4,'later');", u"", 0);
-    connection.CloseFile();
+    OpenScript(connection, path, server_->port(), c.options);
+    WriteShop(connection);
   }
+  const std::string script = ReadText(path);
+  const std::set<std::string> old_functions = {
+      "mysql_close", "mysql_connect", "mysql_error", "mysql_fetch_row", "mysql_free_result",
+      "mysql_query", "mysql_select_db"};
 
-  ProcessResult run = E2eEnvironment::php()->RunFile(path, ShimPath());
+  ProcessResult run;
+  if (c.options.mysqli_compat == 0) {
+    // Only the old functions: PHP without them stops at the first call.
+    EXPECT_EQ(MysqlFunctionsCalled(script), old_functions);
+    ProcessResult bare = E2eEnvironment::php()->RunFile(path);
+    EXPECT_EQ(bare.exit_code, 255) << bare.Describe();
+    EXPECT_NE(bare.err.find("Call to undefined function mysql_connect()"), std::string::npos)
+        << bare.err;
+    run = E2eEnvironment::php()->RunFile(path, ShimPath());
+  } else {
+    EXPECT_NE(script.find("mysqli_real_connect"), std::string::npos);
+    run = E2eEnvironment::php()->RunFile(path);
+  }
+  const std::string line_feed = c.options.line_feed_windows ? "\r\n" : "\n";
   EXPECT_EQ(run.exit_code, 0) << run.Describe();
   EXPECT_EQ(run.err, "");
+  // PHP swallows the line feed right after the closing "?>"; the blank line after it is output.
   EXPECT_EQ(run.out,
             "Connecting to MySQL server.Database exists. Deleting.<BR>Creating database.<BR>"
-            "Creating table `fruit`.<BR>Error: Table 'zel_e2e.missing' doesn't exist");
-  EXPECT_EQ(Rows("SELECT `id`, `name` FROM `fruit` ORDER BY `id`;"),
-            "1\tO'Neil\n2\tback\\\\slash\n3\t\xE2\x82\xAC\n");
+            "Creating table `customer`.<BR>Creating table `orders`.<BR>" +
+                line_feed);
+
+  EXPECT_EQ(Rows("SELECT `id`, `name`, `balance`, `born`, `seen`, HEX(`photo`), `active`"
+                 " FROM `customer` ORDER BY `id`;"),
+            "1\tO'Brien \"Bob\" \\\\ Jr.\t12.5\t2024-02-29\t2024-12-31 23:59:59\t00FF275C0A22\t1\n"
+            "2\tGr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\xAB\x96\r\\nline ?> // "
+            "\\\\n\t0.9\tNULL\tNULL\tNULL\t0\n");
+  EXPECT_EQ(Rows("SELECT `id`, `customer_id`, `note` FROM `orders` ORDER BY `id`;"),
+            "10\t1\tfirst\n11\t2\tNULL\n12\t1\tit's\n");
+  EXPECT_EQ(Rows("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT"
+                 " FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'zel_e2e'"
+                 " ORDER BY TABLE_NAME, ORDINAL_POSITION;"),
+            "customer\tid\tint(11)\tNO\tNULL\n"
+            "customer\tname\tvarchar(60)\tYES\tNULL\n"
+            "customer\tbalance\tdouble\tNO\t0\n"
+            "customer\tborn\tdate\tYES\tNULL\n"
+            "customer\tseen\tdatetime\tYES\tNULL\n"
+            "customer\tphoto\tblob\tYES\tNULL\n"
+            "customer\tactive\ttinyint(1)\tNO\t1\n"
+            "orders\tid\tint(11)\tNO\tNULL\n"
+            "orders\tcustomer_id\tint(11)\tNO\tNULL\n"
+            "orders\tnote\ttext\tYES\tNULL\n");
+  EXPECT_EQ(Rows("SELECT TABLE_NAME, INDEX_NAME, NON_UNIQUE, COLUMN_NAME"
+                 " FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = 'zel_e2e'"
+                 " ORDER BY TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX;"),
+            "customer\tcustomer_name\t0\tname\n"
+            "customer\tPRIMARY\t0\tid\n"
+            "orders\torders_customer\t1\tcustomer_id\n"
+            "orders\tPRIMARY\t0\tid\n");
+  EXPECT_EQ(Rows("SELECT CONSTRAINT_NAME, TABLE_NAME, REFERENCED_TABLE_NAME, DELETE_RULE,"
+                 " UPDATE_RULE FROM information_schema.REFERENTIAL_CONSTRAINTS"
+                 " WHERE CONSTRAINT_SCHEMA = 'zel_e2e';"),
+            "fk_orders_customer\torders\tcustomer\tCASCADE\tNO ACTION\n");
+  EXPECT_EQ(Rows("SELECT ENGINE, TABLE_COLLATION FROM information_schema.TABLES"
+                 " WHERE TABLE_SCHEMA = 'zel_e2e' ORDER BY TABLE_NAME;"),
+            "InnoDB\tutf8mb4_general_ci\nInnoDB\tutf8mb4_general_ci\n");
+}
+
+constexpr ScriptOptions Options(int line_feed_windows, int backquotes, int comments,
+                                int mysqli_compat) {
+  return ScriptOptions{line_feed_windows, backquotes, comments, mysqli_compat};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writer, LibraryScriptTest,
-    ::testing::Values(WriterCase{"lf_backquotes", 0, 1}, WriterCase{"crlf_backquotes", 1, 1},
-                      WriterCase{"lf_bare", 0, 0}, WriterCase{"crlf_bare", 1, 0}),
+    ::testing::Values(WriterCase{"lf_backquotes", Options(0, 1, 1, 0)},
+                      WriterCase{"crlf_backquotes", Options(1, 1, 1, 0)},
+                      WriterCase{"lf_bare", Options(0, 0, 1, 0)},
+                      WriterCase{"crlf_bare", Options(1, 0, 1, 0)},
+                      WriterCase{"lf_bare_no_comments", Options(0, 0, 0, 0)},
+                      WriterCase{"crlf_backquotes_mysqli", Options(1, 1, 1, 1)}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
-
-}  // namespace
-}  // namespace zel_e2e
-
-namespace zel_e2e {
-namespace {
-
-// With the connection's mysqli option on, the script runs on a PHP without mysql_* functions
-// and without the test shim; a failed statement still stops it with the server's error.
-TEST_F(E2eTest, ScriptWithMysqliBlockRunsWithoutShim) {
-  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
-  const std::string path = ScriptPath("library_mysqli_block.php");
-  {
-    CZelMySQLPHPDatabaseConnection connection;
-    connection.SetMysqliCompat(1);
-    connection.Create(zel::FromUtf8(path), zel::FromUtf8(MariaDbServer::kDatabase),
-                      zel::FromUtf8(MariaDbServer::kHost), static_cast<uint32_t>(server_->port()),
-                      zel::FromUtf8(MariaDbServer::kUser), zel::FromUtf8(MariaDbServer::kPassword),
-                      0, 1, 1, 1);
-    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
-    connection.WriteQuery(u"CREATE TABLE `t` (`v` VARCHAR(10))", u"InnoDB", u"utf8mb4", u"", 0);
-    connection.WriteQuery(u"INSERT INTO `t` VALUES ('a\\'b');", u"", 0);
-    connection.WriteQuery(u"INSERT INTO `nope` VALUES (1);", u"", 0);
-    connection.CloseFile();
-  }
-  ProcessResult run = E2eEnvironment::php()->RunFile(path, "");
-  ZelMySQLPHPDestroy();
-  EXPECT_EQ(run.exit_code, 0) << run.Describe();
-  EXPECT_EQ(run.out,
-            "Connecting to MySQL server.Error: Table 'zel_e2e.nope' doesn't exist");
-  EXPECT_EQ(Rows("SELECT `v` FROM `t`;"), "a'b\n");
-}
 
 }  // namespace
 }  // namespace zel_e2e

@@ -279,6 +279,23 @@ TEST_F(TableSetTest, FieldLinesOfTheDefaultCases) {
             "}\n");
 }
 
+TEST_F(TableSetTest, NameStaysInItsCommentLineAndItsEchoString) {
+  Open(1, 1);
+  auto table = MakeTable(u"it's\r\n?>x");
+  table->SetTableType(u"");
+  table->SetCharSet(u"");
+  AddField(*table, u"a", u"int", 0);
+  tables_.AddTableEx(table.get(), 0);
+  EXPECT_EQ(Body(),
+            "// Table structure for table `it's  ? >x`.\n"
+            "echo 'Creating table `it\\'s\r\n?>x`.<BR>';\n"
+            "if ( !mysql_query('CREATE TABLE `it\\'s\r\n?>x` (\n  `a` INT NOT NULL\n)'"
+            ".$strTableCharset.$strTableEngine.';')) {\n"
+            "\techo 'Error: '.mysql_error();\n"
+            "\tmysql_close(); exit;\n"
+            "}\n");
+}
+
 TEST_F(TableSetTest, UnselectedChildrenAreLeftOutOfTheStatementAndTheCopy) {
   Open();
   auto table = MakeTable(u"t");
