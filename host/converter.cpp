@@ -266,8 +266,7 @@ void OpenScript(CZelMySQLPHPDatabaseConnection& connection, const CZelAtomicOutp
   std::string temp_absolute = fs::absolute(output.TempPath()).string();
   int here = -1;
   if (::symlink(temp_absolute.c_str(), link.c_str()) != 0 ||
-      (here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 ||
-      ::chdir(templ.c_str()) != 0) {
+      (here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 || ::chdir(templ.c_str()) != 0) {
     int error = errno;
     if (here >= 0) ::close(here);
     remove_folder();
@@ -279,8 +278,8 @@ void OpenScript(CZelMySQLPHPDatabaseConnection& connection, const CZelAtomicOutp
     connection.Create(zel::FromUtf8(name), s.database, s.host, s.port, s.user, s.password,
                       s.line_feed_windows, s.backquotes, s.comments, create_new ? 1 : 0);
   } catch (const CZelException& error) {
-    failure = "The output file " + Quoted(output.TargetPath()) + " cannot be written: " +
-              LibraryReason(error) + ".";
+    failure = "The output file " + Quoted(output.TargetPath()) +
+              " cannot be written: " + LibraryReason(error) + ".";
   }
   // Back to the caller's working folder; without it no relative path would be right.
   int back = ::fchdir(here);
@@ -533,6 +532,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options, CZelProgr
   plan_options.tables = options.tables;
   plan_options.views = !options.no_views;
   plan_options.mapping.charset = settings.charset;
+  progress.Transient("Reading " + options.source + " ...");
   ZelConversionPlan plan = PlanConversion(source, plan_options);
   for (const auto& warning : plan.warnings) progress.Warning(warning);
   if (!plan.errors.empty()) throw CZelHostError(Join(plan.errors));
@@ -563,8 +563,8 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options, CZelProgr
     OpenScript(connection, output, settings, !append);
     CZelScriptWriter writer(options, plan, target, source, progress, summary);
     writer.Write(connection, settings);
-    auto* info = dynamic_cast<CZelMySQLPHPDatabaseConnectionInfo*>(
-        connection.GetDatabaseConnectionInfo());
+    auto* info =
+        dynamic_cast<CZelMySQLPHPDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
     connection_info.reset(info->Clone());
     connection_info->SetOutputFileName(zel::FromUtf8(options.output));
   }

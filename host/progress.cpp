@@ -53,6 +53,10 @@ void CZelProgress::Warning(const std::string& sentence) {
   out_.flush();
 }
 
+void CZelProgress::Transient(const std::string& text) {
+  if (live_ && !in_table_) Draw(text);
+}
+
 void CZelProgress::BeginTable(const std::string& name, int64_t total) {
   EndTable();
   in_table_ = true;
@@ -144,8 +148,7 @@ std::string CZelProgress::Duration(double seconds) {
     std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(whole / 60),
                   static_cast<long long>(whole % 60));
   } else {
-    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld",
-                  static_cast<long long>(whole / 3600),
+    std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
                   static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
   }
   return buffer;

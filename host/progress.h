@@ -38,6 +38,8 @@ class CZelProgress {
   void Warning(const std::string& sentence);
   int64_t Warnings() const { return warnings_; }
 
+  // On a terminal, a live line that the next line replaces ("Reading shop.db ...").
+  void Transient(const std::string& text);
   // A table's rows begin: its live line shows `done` of `total` rows. Ends an open line.
   void BeginTable(const std::string& name, int64_t total);
   // `done` rows of the current table are written. Redraws the line at most ten times a second.
@@ -60,8 +62,7 @@ class CZelProgress {
   static std::string Duration(double seconds);
   // The live line of a table: "customer: 1,500 of 6,000 rows, 12,000 rows/s, 0:01 left";
   // the final one: "customer: 6,000 rows in 0.50 s".
-  static std::string LiveLine(const std::string& name, int64_t done, int64_t total,
-                              double seconds);
+  static std::string LiveLine(const std::string& name, int64_t done, int64_t total, double seconds);
   static std::string FinalLine(const std::string& name, int64_t rows, double seconds);
   static std::string SummaryLine(const ZelConversionSummary& summary);
 

@@ -95,8 +95,8 @@ std::unique_ptr<CZelMySQLPHPIndexInfo> MakeIndex(const CZelTableInfo& table,
                                                  bool primary, bool unique,
                                                  const std::vector<int>& columns,
                                                  const std::vector<bool>& descending) {
-  auto index = std::make_unique<CZelMySQLPHPIndexInfo>(name, primary ? 1 : 0, unique ? 1 : 0, 0,
-                                                       u"");
+  auto index =
+      std::make_unique<CZelMySQLPHPIndexInfo>(name, primary ? 1 : 0, unique ? 1 : 0, 0, u"");
   index->SetSrcName(name);
   for (size_t i = 0; i < columns.size(); ++i) {
     const size_t c = static_cast<size_t>(columns[i]);
@@ -180,8 +180,7 @@ ZelTargetDatabase BuildTargetDatabase(const ZelConversionPlan& plan,
       const ZelTablePlan& parent_plan = plan.tables[plan_key.referenced_table];
       CZelMySQLPHPTableInfo& parent = *target.tables[plan_key.referenced_table];
       auto key = std::make_unique<CZelMySQLPHPForeignKeyInfo>();
-      ZelString name = ForeignKeyName(table.GetName(),
-                                      static_cast<int>(plan_key.source_index) + 1,
+      ZelString name = ForeignKeyName(table.GetName(), static_cast<int>(plan_key.source_index) + 1,
                                       taken_key_names);
       key->SetName(name);
       key->SetSrcName(name);
@@ -197,8 +196,8 @@ ZelTargetDatabase BuildTargetDatabase(const ZelConversionPlan& plan,
         if (c < 0 || p < 0) continue;  // the plan keeps only keys whose columns exist
         const CZelFieldInfo& field = *table.Fields[static_cast<size_t>(c)];
         const CZelFieldInfo& referenced = *parent.Fields[static_cast<size_t>(p)];
-        auto pair = std::make_unique<CZelMySQLPHPForeignKeyFieldInfo>(field.GetID(),
-                                                                     referenced.GetID());
+        auto pair =
+            std::make_unique<CZelMySQLPHPForeignKeyFieldInfo>(field.GetID(), referenced.GetID());
         pair->SetFieldName(field.GetName());
         pair->SetRefFieldName(referenced.GetName());
         key->Columns.push_back(std::move(pair));
@@ -263,8 +262,7 @@ std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
     if (fitted == name) return;
     object.SetName(fitted);
     warnings.push_back(what + " is written as " + Quoted(object.GetName()) +
-                       ": names in these scripts cannot hold any of the characters " + shown +
-                       ".");
+                       ": names in these scripts cannot hold any of the characters " + shown + ".");
   };
   // Reports two objects that get one name for MySQL (letter case ignored); `what` names the
   // object by its source names.
@@ -274,8 +272,7 @@ std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
     if (fresh) return;
     std::string second = what;
     second[0] = static_cast<char>(std::tolower(second[0]));
-    errors.push_back(it->second + " and " + second + " are both written as " + Quoted(name) +
-                     ".");
+    errors.push_back(it->second + " and " + second + " are both written as " + Quoted(name) + ".");
   };
   auto source_what = [](const char* kind, const CZelObjectInfo& object,
                         const CZelTableInfo* table) {
@@ -347,8 +344,9 @@ std::string DescribeVerdict(ZelTypeErrors verdict, const std::string& what) {
     case teAutoIncrementNotKey:
       return what + " is AUTO_INCREMENT, but no index holds it.";
     case teNotNullWithoutDefault:
-      return what + " is left out, but it is NOT NULL without a default: MySQL will refuse "
-                    "the table's rows.";
+      return what +
+             " is left out, but it is NOT NULL without a default: MySQL will refuse "
+             "the table's rows.";
     default:
       return what + (IsZelWarning(verdict) ? " has a warning" : " is judged wrong") +
              " by the library (verdict " + std::to_string(static_cast<int>(verdict)) + ").";
@@ -366,11 +364,17 @@ std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
       errors.push_back(DescribeVerdict(verdict, what));
     }
   };
-  judge(target.database->GetCorrect(), "The database " + Quoted(target.database->GetName()),
-        true);
+  judge(target.database->GetCorrect(), "The database " + Quoted(target.database->GetName()), true);
   for (const auto& table : target.database->Tables) {
     if (!table->GetSelected()) continue;
     judge(table->GetCorrect(), TableWhat(*table), true);
+    if (table->GetCopyStructure() &&
+        std::none_of(table->Fields.begin(), table->Fields.end(),
+                     [](const auto& field) { return field->GetSelected() != 0; })) {
+      errors.push_back(TableWhat(*table) +
+                       " has no column left to write; leave the table out "
+                       "too.");
+    }
     // A column that is left out is judged too: its verdict may warn about the table's rows.
     for (const auto& field : table->Fields) {
       judge(field->GetCorrect(), FieldWhat(*table, *field), field->GetSelected() != 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 
@@ -269,10 +270,11 @@ TEST_F(CommandTest, ProgressOnATerminalOnly) {
 }
 
 TEST_F(CommandTest, BatchesEndAtTheRowOrByteLimit) {
-  zeltest::MakeDatabase(source_,
-                        "CREATE TABLE t (a INTEGER, b TEXT);"
-                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
-                        " INSERT INTO t SELECT i, 'row ' || i FROM n;");
+  zeltest::MakeDatabase(
+      source_,
+      "CREATE TABLE t (a INTEGER, b TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5)"
+      " INSERT INTO t SELECT i, 'row ' || i FROM n;");
   std::string output = dir_.Path("tiny.php");
   auto inserts = [&] {
     std::string script = ReadFile(output);
@@ -396,6 +398,50 @@ TEST_F(CommandTest, WritesViewsInOrderAndSkipsThoseItCannotTake) {
       << err_.str();
   ASSERT_EQ(Run({"convert", source_, "-o", output, "--no-views"}), 0);
   EXPECT_EQ(views().size(), 0u);
+}
+
+// Standard error that stops the process with SIGTERM once a table's rows begin.
+class StopWhenRowsBegin : public std::streambuf {
+ protected:
+  int overflow(int c) override {
+    text_ += static_cast<char>(c);
+    if (text_.ends_with(" rows")) std::raise(SIGTERM);
+    return c;
+  }
+
+ private:
+  std::string text_;
+};
+
+// Converts with a terminal whose first table line stops the process.
+void ConvertUntilStopped(const std::string& source, const std::string& output) {
+  StopWhenRowsBegin buffer;
+  std::ostream err(&buffer);
+  std::ostringstream out;
+  std::vector<const char*> argv = {"zelmysqlphp", "convert", source.c_str(), "-o", output.c_str()};
+  ZelTerminal terminal;
+  terminal.is_terminal = true;
+  RunZelMySQLPHP(static_cast<int>(argv.size()), argv.data(), out, err, terminal);
+}
+
+TEST_F(CommandTest, AnInterruptedConversionLeavesTheOutputUntouched) {
+  zeltest::MakeDatabase(source_, kTinyDatabase);
+  std::string output = dir_.Path("tiny.php");
+  WriteFile(output, "<?php // the script of yesterday ?>");
+  EXPECT_EXIT(ConvertUntilStopped(source_, output), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(ReadFile(output), "<?php // the script of yesterday ?>");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"tiny.db", "tiny.php"}));
+}
+
+TEST_F(CommandTest, WritesTheCurrentTimeDefaultBare) {
+  zeltest::MakeDatabase(source_,
+                        "CREATE TABLE t (id INTEGER PRIMARY KEY,"
+                        " added DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP, note TEXT);");
+  std::string output = dir_.Path("tiny.php");
+  ASSERT_EQ(Run({"convert", source_, "-o", output}), 0) << err_.str();
+  EXPECT_NE(ReadFile(output).find("\n  `added` DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"),
+            std::string::npos)
+      << ReadFile(output);
 }
 
 TEST_F(CommandTest, AnOutputThatCannotBeMadeFailsWithOneSentence) {

@@ -30,10 +30,9 @@ TEST(ProgressTest, WritesNumbersSizesAndDurations) {
   const std::pair<int64_t, const char*> counts[] = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-4200, "-4,200"}};
   for (const auto& [value, text] : counts) EXPECT_EQ(CZelProgress::Count(value), text);
-  const std::pair<int64_t, const char*> sizes[] = {{0, "0 B"},         {999, "999 B"},
-                                                   {1000, "1.00 kB"},  {14200, "14.2 kB"},
-                                                   {123456, "123 kB"}, {3400000, "3.40 MB"},
-                                                   {1200000000, "1.20 GB"}};
+  const std::pair<int64_t, const char*> sizes[] = {
+      {0, "0 B"},         {999, "999 B"},       {1000, "1.00 kB"},      {14200, "14.2 kB"},
+      {123456, "123 kB"}, {3400000, "3.40 MB"}, {1200000000, "1.20 GB"}};
   for (const auto& [value, text] : sizes) EXPECT_EQ(CZelProgress::Size(value), text);
   const std::pair<double, const char*> durations[] = {
       {0.041, "0.04 s"}, {9.994, "9.99 s"}, {12.4, "12 s"}, {185, "3:05"}, {3723, "1:02:03"}};
@@ -44,7 +43,8 @@ TEST(ProgressTest, LiveLineShowsRowsRateAndTimeLeft) {
   EXPECT_EQ(CZelProgress::LiveLine("customer", 0, 6000, 0), "customer: 0 of 6,000 rows");
   EXPECT_EQ(CZelProgress::LiveLine("customer", 1500, 6000, 0.125),
             "customer: 1,500 of 6,000 rows, 12,000 rows/s, 0:01 left");
-  EXPECT_EQ(CZelProgress::LiveLine("t", 100, 100000, 1), "t: 100 of 100,000 rows, 100 rows/s, 16:39 left");
+  EXPECT_EQ(CZelProgress::LiveLine("t", 100, 100000, 1),
+            "t: 100 of 100,000 rows, 100 rows/s, 16:39 left");
   EXPECT_EQ(CZelProgress::LiveLine("t", 5, 5, 1), "t: 5 of 5 rows, 5 rows/s");
   EXPECT_EQ(CZelProgress::FinalLine("customer", 6000, 0.5), "customer: 6,000 rows in 0.50 s");
   EXPECT_EQ(CZelProgress::FinalLine("one", 1, 0.004), "one: 1 row in 0.00 s");
@@ -75,6 +75,7 @@ TEST(ProgressTest, QuietKeepsOnlyWarnings) {
     std::ostringstream out;
     FakeClock clock;
     CZelProgress progress(out, terminal, true, 80, clock.Get());
+    progress.Transient("Reading shop.db ...");
     progress.BeginTable("customer", 10);
     clock.now += 1;
     progress.Rows(10);
@@ -90,6 +91,7 @@ TEST(ProgressTest, OnATerminalOneLiveLinePerTable) {
   FakeClock clock;
   CZelProgress progress(out, true, false, 40, clock.Get());
   const std::string redraw = "\r\x1b[K";
+  progress.Transient("Reading shop.db ...");
   progress.BeginTable("customer", 6000);
   clock.now += 0.05;
   progress.Rows(100);  // too soon after the last draw: not drawn
@@ -102,16 +104,16 @@ TEST(ProgressTest, OnATerminalOneLiveLinePerTable) {
   progress.BeginTable("a_table_with_a_very_long_name_indeed", 0);
   progress.EndTable();
   progress.Summary(Figures());
-  EXPECT_EQ(out.str(),
-            redraw + "customer: 0 of 6,000 rows" +
-                redraw + "customer: 1,500 of 6,000 rows, 12,000 r" +  // cut to 39 columns
-                redraw + "zelmysqlphp: warning: Late.\n" +
-                redraw + "customer: 1,500 of 6,000 rows, 12,000 r" +
-                redraw + "customer: 6,000 of 6,000 rows, 12,000 r" +
-                redraw + "customer: 6,000 rows in 0.50 s\n" +
-                redraw + "a_table_with_a_very_long_name_indeed: 0" +
-                redraw + "a_table_with_a_very_long_name_indeed: 0\n" +
-                "Wrote out/shop.php: 3 tables, 12,345 rows, 1 view, 14.2 kB in 0.50 s, 2 warnings.\n");
+  EXPECT_EQ(
+      out.str(),
+      redraw + "Reading shop.db ..." + redraw + "customer: 0 of 6,000 rows" + redraw +
+          "customer: 1,500 of 6,000 rows, 12,000 r" +  // cut to 39 columns
+          redraw + "zelmysqlphp: warning: Late.\n" + redraw +
+          "customer: 1,500 of 6,000 rows, 12,000 r" + redraw +
+          "customer: 6,000 of 6,000 rows, 12,000 r" + redraw + "customer: 6,000 rows in 0.50 s\n" +
+          redraw + "a_table_with_a_very_long_name_indeed: 0" + redraw +
+          "a_table_with_a_very_long_name_indeed: 0\n" +
+          "Wrote out/shop.php: 3 tables, 12,345 rows, 1 view, 14.2 kB in 0.50 s, 2 warnings.\n");
 }
 
 TEST(ProgressTest, StopLeavesTheLineForAnError) {

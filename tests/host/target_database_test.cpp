@@ -104,9 +104,13 @@ TEST_F(TargetDatabaseTest, MakesTheInfosOfThePlan) {
 
 TEST_F(TargetDatabaseTest, ForeignKeyNamesFitAndStayUnique) {
   std::string long_name(62, 'a');
-  ZelTargetDatabase target = Build("CREATE TABLE p (id INTEGER PRIMARY KEY);"
-                                   "CREATE TABLE " + long_name + "x (p INTEGER REFERENCES p (id));"
-                                   "CREATE TABLE " + long_name + "y (p INTEGER REFERENCES p (id));");
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE p (id INTEGER PRIMARY KEY);"
+      "CREATE TABLE " +
+      long_name +
+      "x (p INTEGER REFERENCES p (id));"
+      "CREATE TABLE " +
+      long_name + "y (p INTEGER REFERENCES p (id));");
   ZelString first = target.tables[1]->ForeignKeys[0]->GetName();
   ZelString second = target.tables[2]->ForeignKeys[0]->GetName();
   EXPECT_EQ(first, zel::FromUtf8(std::string(57, 'a') + "_ibfk_1"));
@@ -114,8 +118,8 @@ TEST_F(TargetDatabaseTest, ForeignKeyNamesFitAndStayUnique) {
 }
 
 TEST_F(TargetDatabaseTest, ReplacesCharactersThatNamesCannotHold) {
-  ZelTargetDatabase target = Build(
-      "CREATE TABLE \"a/b\" (\"price/unit\" INTEGER, \"x:y\" INTEGER, x_y INTEGER);");
+  ZelTargetDatabase target =
+      Build("CREATE TABLE \"a/b\" (\"price/unit\" INTEGER, \"x:y\" INTEGER, x_y INTEGER);");
   std::vector<std::string> warnings;
   std::vector<std::string> errors = ReplaceUnfitNames(target, warnings);
   EXPECT_EQ(target.tables[0]->GetName(), u"a_b");
@@ -172,6 +176,13 @@ TEST_F(TargetDatabaseTest, JudgesWhatIsLeftOut) {
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "The column \"a\" of the table \"t\" is left out, but it is NOT NULL "
                           "without a default: MySQL will refuse the table's rows."}));
+  // Every column left out while the table stays selected (by its keys).
+  for (auto& field : table.Fields) field->SetSelected(0);
+  ASSERT_TRUE(table.GetSelected());
+  warnings.clear();
+  errors = JudgeTarget(target, warnings);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], "The table \"t\" has no column left to write; leave the table out too.");
   EXPECT_EQ(DescribeVerdict(static_cast<ZelTypeErrors>(42), "The table \"t\""),
             "The table \"t\" is judged wrong by the library (verdict 42).");
 }
