@@ -36,7 +36,6 @@
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"
 #include "mysqltypes/mysql_database_info.h"
-#include "mysqltypes/mysql_class_factory.h"
 
 #include "model/class_factory.h"
 #include "model/db_types.h"
@@ -81,3 +80,4 @@
 #include "schema/mysql_foreign_key_field_info.h"
 #include "schema/mysql_foreign_key_info.h"
 #include "schema/mysql_foreign_key.h"
+#include "schema/mysql_class_factory.h"

@@ -5,7 +5,6 @@
 #include "frame/exception.h"
 #include "frame/message_ids.h"
 #include "model/table_info.h"
-#include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_type_text.h"
 #include "schema/mysql_table.h"
 #include "script/mysql_database_connection.h"
@@ -153,8 +152,8 @@ std::vector<bool> CZelMySQLPHPRecordset::CurrentTimeColumns() const {
   std::vector<bool> columns(field_count_, false);
   const CZelTableInfo* info = table_ != nullptr ? table_->GetTableInfo() : nullptr;
   for (uint32_t i = 0; info != nullptr && i < field_count_ && i < info->Fields.size(); ++i) {
-    const auto* field = dynamic_cast<const CZelMySQLPHPFieldInfo*>(info->Fields[i].get());
-    columns[i] = field != nullptr && field->IsCurrentTimestampDefault();
+    const CZelFieldInfo* field = info->Fields[i].get();
+    columns[i] = field != nullptr && zel::HasCurrentTimeDefault(*field);
   }
   return columns;
 }

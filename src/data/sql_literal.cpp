@@ -68,15 +68,15 @@ char16_t EscapeOf(char16_t c) {
   }
 }
 
-// Writes `c` escaped at `out` and returns the position after it.
-char16_t* PutEscaped(char16_t* out, char16_t c) {
+// Calls `put` with `c`, escaped.
+template <typename Put>
+void PutEscaped(char16_t c, Put&& put) {
   if (char16_t escape = EscapeOf(c)) {
-    *out++ = u'\\';
-    *out++ = escape;
+    put(u'\\');
+    put(escape);
   } else {
-    *out++ = c;
+    put(c);
   }
-  return out;
 }
 
 // Calls `put` for each UTF-16 unit of the value's text, straight from its stored bytes.
@@ -86,6 +86,82 @@ void ForEachUnit(const CZelVariant& value, Put&& put) {
   const uint8_t* data = value.GetData(length);
   ForEachUtf16Unit(data, length, value.GetEncoding(), put);
 }
+
+// The branches of a value's literal (see the header).
+enum class LiteralForm { kNull, kEmptyBinary, kHex, kBare, kQuoted };
+
+LiteralForm FormOf(const CZelVariant& value) {
+  if (value.IsNull()) return LiteralForm::kNull;
+  const int32_t type = value.GetDataType();
+  if (type == 1) return value.GetLength() == 0 ? LiteralForm::kEmptyBinary : LiteralForm::kHex;
+  if (type == 3 || type == 4) {
+    DecimalNumberScanner scanner;
+    ForEachUnit(value, [&scanner](char16_t c) { scanner.Feed(c); });
+    if (scanner.IsNumber()) return LiteralForm::kBare;
+  }
+  return LiteralForm::kQuoted;
+}
+
+// The one walk over a value's literal: calls `put` for each of its UTF-16 units in order.
+// Writing and measuring both go through it, so they cannot disagree.
+template <typename Put>
+void ForEachLiteralUnit(const CZelVariant& value, LiteralForm form, Put&& put) {
+  switch (form) {
+    case LiteralForm::kNull:
+      for (char16_t c : ZelStringView(u"NULL")) put(c);
+      return;
+    case LiteralForm::kEmptyBinary:
+      // "0x" without digits is no literal in MySQL (it reads as a name): the empty string.
+      for (char16_t c : ZelStringView(u"X''")) put(c);
+      return;
+    case LiteralForm::kHex: {
+      static constexpr char16_t kDigits[] = u"0123456789abcdef";
+      uint32_t length = 0;
+      const uint8_t* bytes = value.GetData(length);
+      put(u'0');
+      put(u'x');
+      for (uint32_t i = 0; i < length; ++i) {
+        put(kDigits[bytes[i] >> 4]);
+        put(kDigits[bytes[i] & 15]);
+      }
+      return;
+    }
+    case LiteralForm::kBare:
+      ForEachUnit(value, put);
+      return;
+    case LiteralForm::kQuoted:
+      put(u'\'');
+      ForEachUnit(value, [&put](char16_t c) { PutEscaped(c, put); });
+      put(u'\'');
+      return;
+  }
+}
+
+// Counts the UTF-8 bytes of a stream of UTF-16 units as ToUtf8 converts them: a surrogate
+// pair is one four-byte sequence, a lone surrogate becomes U+FFFD (three bytes).
+class Utf8ByteCounter {
+ public:
+  void Put(char16_t c) {
+    if (pending_high_) {
+      pending_high_ = false;
+      if (c >= 0xDC00 && c <= 0xDFFF) {
+        bytes_ += 4;
+        return;
+      }
+      bytes_ += 3;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      pending_high_ = true;
+    } else {
+      bytes_ += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+  }
+  size_t Bytes() const { return bytes_ + (pending_high_ ? 3 : 0); }
+
+ private:
+  size_t bytes_ = 0;
+  bool pending_high_ = false;
+};
 
 }  // namespace
 
@@ -97,10 +173,10 @@ bool IsDecimalNumber(ZelStringView text) {
 
 void AppendSqlStringLiteral(StatementBuffer& buffer, ZelStringView text) {
   size_t size = 2;
-  for (char16_t c : text) size += EscapeOf(c) ? 2 : 1;
+  for (char16_t c : text) PutEscaped(c, [&size](char16_t) { ++size; });
   char16_t* out = buffer.Extend(size);
   *out++ = u'\'';
-  for (char16_t c : text) out = PutEscaped(out, c);
+  for (char16_t c : text) PutEscaped(c, [&out](char16_t unit) { *out++ = unit; });
   *out = u'\'';
 }
 
@@ -111,50 +187,23 @@ ZelString SqlStringLiteral(ZelStringView text) {
 }
 
 void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value) {
-  if (value.IsNull()) {
-    buffer.Append(u"NULL");
-    return;
-  }
-  const int32_t type = value.GetDataType();
-  if (type == 1) {
-    static constexpr char16_t kDigits[] = u"0123456789abcdef";
-    uint32_t length = 0;
-    const uint8_t* bytes = value.GetData(length);
-    if (length == 0) {
-      // "0x" without digits is no literal in MySQL (it reads as a name): the empty string.
-      buffer.Append(u"X''");
-      return;
-    }
-    char16_t* out = buffer.Extend(2 + 2 * static_cast<size_t>(length));
-    *out++ = u'0';
-    *out++ = u'x';
-    for (uint32_t i = 0; i < length; ++i) {
-      *out++ = kDigits[bytes[i] >> 4];
-      *out++ = kDigits[bytes[i] & 15];
-    }
-    return;
-  }
-  if (type == 3 || type == 4) {
-    DecimalNumberScanner scanner;
-    ForEachUnit(value, [&scanner](char16_t c) { scanner.Feed(c); });
-    if (scanner.IsNumber()) {
-      char16_t* out = buffer.Extend(scanner.Count());
-      ForEachUnit(value, [&out](char16_t c) { *out++ = c; });
-      return;
-    }
-  }
-  size_t size = 2;
-  ForEachUnit(value, [&size](char16_t c) { size += EscapeOf(c) ? 2 : 1; });
+  const LiteralForm form = FormOf(value);
+  size_t size = 0;
+  ForEachLiteralUnit(value, form, [&size](char16_t) { ++size; });
   char16_t* out = buffer.Extend(size);
-  *out++ = u'\'';
-  ForEachUnit(value, [&out](char16_t c) { out = PutEscaped(out, c); });
-  *out = u'\'';
+  ForEachLiteralUnit(value, form, [&out](char16_t c) { *out++ = c; });
 }
 
 ZelString SqlLiteral(const CZelVariant& value) {
   StatementBuffer buffer;
   AppendSqlLiteral(buffer, value);
   return buffer.Take();
+}
+
+size_t SqlLiteralBytes(const CZelVariant& value) {
+  Utf8ByteCounter counter;
+  ForEachLiteralUnit(value, FormOf(value), [&counter](char16_t c) { counter.Put(c); });
+  return counter.Bytes();
 }
 
 }  // namespace zel

@@ -10,6 +10,8 @@
 // feed, carriage return and control-Z become \n, \r and \Z.
 #pragma once
 
+#include <cstddef>
+
 #include "data/statement_buffer.h"
 #include "data/variant.h"
 #include "platform/text.h"
@@ -30,5 +32,9 @@ void AppendSqlStringLiteral(StatementBuffer& buffer, ZelStringView text);
 void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value);
 // The literal of `value` as text; "NULL" for a NULL value, as in the append form.
 ZelString SqlLiteral(const CZelVariant& value);
+// The bytes that the literal of `value` takes in the UTF-8 script: the size of
+// ToUtf8(SqlLiteral(value)), counted without building it (a surrogate pair counts four bytes,
+// a lone surrogate three, as U+FFFD). Writing and counting share one walk over the literal.
+size_t SqlLiteralBytes(const CZelVariant& value);
 
 }  // namespace zel

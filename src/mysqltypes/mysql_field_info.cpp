@@ -360,10 +360,7 @@ void CZelMySQLPHPFieldInfo::SetSQLTypeExtra(const ZelString& extra) {
 int CZelMySQLPHPFieldInfo::HaveValue() const { return zel::TraitsOfType(sql_type_).has_values; }
 
 bool CZelMySQLPHPFieldInfo::IsCurrentTimestampDefault() const {
-  if (!zel::EqualsNoCase(sql_type_, u"TIMESTAMP") && !zel::EqualsNoCase(sql_type_, u"DATETIME")) {
-    return false;
-  }
-  return !default_->IsNull() && zel::IsCurrentTimestampText(default_->GetWString());
+  return zel::HasCurrentTimeDefault(*this);
 }
 
 void CZelMySQLPHPFieldInfo::ParseTypeString(const ZelString& text) {

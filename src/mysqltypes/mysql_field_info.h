@@ -110,8 +110,9 @@ class CZelMySQLPHPFieldInfo : public CZelFieldInfo {
   void SetSQLTypeExtra(const ZelString& extra);
   // The type takes a value list (ENUM, SET).
   int HaveValue() const;
-  // True for a TIMESTAMP or DATETIME column whose default is the current time: the writers
-  // put such a default into a column definition bare, without quotes.
+  // True for a TIMESTAMP or DATETIME column whose default is the current time
+  // (zel::HasCurrentTimeDefault): the writers put such a default into a column definition
+  // bare, without quotes.
   bool IsCurrentTimestampDefault() const;
   // Reads a column type text such as "int(11) unsigned zerofill", "decimal(10, 2)" or
   // "enum('a','b') NOT NULL" into type word, length, scale, value list and modifiers (see

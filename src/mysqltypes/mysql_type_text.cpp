@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "data/variant.h"
+#include "model/field_info.h"
+
 namespace zel {
 
 namespace {
@@ -147,6 +150,13 @@ bool IsCurrentTimestampText(ZelStringView text) {
   ZelString precision = Trim(ZelStringView(t).substr(open + 1, t.size() - open - 2));
   if (precision.empty()) return true;
   return precision.size() == 1 && precision[0] >= u'0' && precision[0] <= u'6';
+}
+
+bool HasCurrentTimeDefault(const CZelFieldInfo& field) {
+  const ZelString type = field.GetSQLType();
+  if (!EqualsNoCase(type, u"TIMESTAMP") && !EqualsNoCase(type, u"DATETIME")) return false;
+  const CZelVariant* value = field.GetDefault();
+  return value != nullptr && !value->IsNull() && IsCurrentTimestampText(value->GetWString());
 }
 
 }  // namespace zel

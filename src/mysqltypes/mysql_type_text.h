@@ -6,6 +6,8 @@
 #include "model/db_types.h"
 #include "platform/text.h"
 
+class CZelFieldInfo;
+
 namespace zel {
 
 // What a type word takes. Words are compared without regard to case; any word that is not
@@ -52,5 +54,10 @@ ZelString BuildTypeText(const MySQLTypeParts& parts);
 // to 6 in parentheses, or NOW() and NOW(n); without regard to case, blanks at both ends and
 // inside the parentheses allowed.
 bool IsCurrentTimestampText(ZelStringView text);
+
+// True for a TIMESTAMP or DATETIME column (type word without regard to case) whose default
+// is not NULL and is such a current-time text. Reads the field through the base interface,
+// so it holds for the field info of any driver; a missing default (null) is none.
+bool HasCurrentTimeDefault(const CZelFieldInfo& field);
 
 }  // namespace zel

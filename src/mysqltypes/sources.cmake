@@ -4,5 +4,4 @@ list(APPEND ZEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/mysql_field_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mysql_table_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mysql_database_info.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mysql_class_factory.cpp
 )

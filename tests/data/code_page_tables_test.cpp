@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "data/encoding.h"
 
 namespace zel {
@@ -116,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Sets, CodePageTableAgainstIconv,
                                          IconvSet{19, "HP-ROMAN8"}, IconvSet{21, "KOI8-R"},
                                          IconvSet{22, "KOI8-R"}, IconvSet{23, "MAC-CENTRALEUROPE"},
                                          IconvSet{24, "MACINTOSH"}, IconvSet{26, "CP874"},
-                                         IconvSet{0, "ISO-8859-1"}, IconvSet{999, "ISO-8859-1"}));
+                                         IconvSet{0, "ISO-8859-1"}, IconvSet{999, "ISO-8859-1"}),
+                         [](const testing::TestParamInfo<IconvSet>& info) {
+                           return test::CaseName(std::to_string(info.param.encoding) + " " +
+                                                 info.param.charset);
+                         });
 
 TEST(CodePageTablesTest, KeepTheExceptions) {
   // ascii: 0 to 126 are themselves, 127 and above have no character.

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
 #include "data/encoding.h"
 #include "frame/exception.h"
 
@@ -43,6 +44,11 @@ TEST_P(SqlLiteralByTag, BothFormsAgree) {
   EXPECT_EQ(buffer.Text(), u"VALUES (" + c.literal + u")") << c.what;
 }
 
+TEST_P(SqlLiteralByTag, BytesAreThoseOfTheUtf8Literal) {
+  const LiteralCase& c = GetParam();
+  EXPECT_EQ(SqlLiteralBytes(c.value), ToUtf8(SqlLiteral(c.value)).size()) << c.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tags, SqlLiteralByTag,
     testing::Values(
@@ -60,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"number with a letter", CZelVariant(u"12a", 3), u"'12a'"},
         LiteralCase{"number with a second point", CZelVariant(u"1.2.3", 3), u"'1.2.3'"},
         LiteralCase{"number with a comma", CZelVariant(u"1,5", 3), u"'1,5'"},
+        LiteralCase{"hexadecimal number text", CZelVariant(u"0x1F", 3), u"'0x1F'"},
         LiteralCase{"empty number", CZelVariant(u"", 3), u"''"},
         LiteralCase{"boolean word", CZelVariant(u"true", 4), u"'true'"},
         LiteralCase{"number quoted and escaped", CZelVariant(u"1'", 3), u"'1\\''"},
@@ -75,7 +82,26 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"utf8 text", CZelVariant("caf\xc3\xa9 \xf0\x9f\x98\x80'", kEncodingUtf8, 2),
                     u"'caf\u00e9 \U0001F600\\''"},
         LiteralCase{"ascii number", CZelVariant("7", kEncodingAscii, 3), u"7"},
-        LiteralCase{"single-byte text", CZelVariant("\xe9'", kEncodingLatin2, 2), u"'\u00e9\\''"}));
+        LiteralCase{"single-byte text", CZelVariant("\xe9'", kEncodingLatin2, 2), u"'\u00e9\\''"},
+        LiteralCase{"single-byte text widening to three bytes",
+                    CZelVariant("\x80\\", kEncodingAnsi, 2), u"'\u20ac\\\\'"},
+        LiteralCase{"utf8 three-byte character", CZelVariant("5\xe2\x82\xac", kEncodingUtf8, 3),
+                    u"'5\u20ac'"},
+        LiteralCase{"utf16 pair and lone surrogates", CZelVariant(u"\xDC00\U0001F600\xD800", 2),
+                    u"'\xDC00\U0001F600\xD800'"},
+        LiteralCase{"lone surrogate before an escape", CZelVariant(u"\xD800'", 2), u"'\xD800\\''"}),
+    [](const testing::TestParamInfo<LiteralCase>& info) {
+      return test::CaseName(info.param.what);
+    });
+
+// Texts tagged as numbers that are not decimal numbers are written as strings, so their size
+// counts the quotes (and escapes) that a bare count of the text would miss.
+TEST(SqlLiteralBytesTest, NumberTextThatIsNotDecimalCountsAsItsString) {
+  EXPECT_EQ(SqlLiteralBytes(CZelVariant(u"12.5e3", 3)), 6u);
+  EXPECT_EQ(SqlLiteralBytes(CZelVariant(u"0x1F", 3)), 6u);
+  EXPECT_EQ(SqlLiteralBytes(CZelVariant(u"1,5", 3)), 5u);
+  EXPECT_EQ(SqlLiteralBytes(CZelVariant(u"1'", 3)), 5u);
+}
 
 struct NumberCase {
   const char16_t* text;
@@ -102,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{u"1e5e5", false}, NumberCase{u"--1", false},
                     NumberCase{u"1-", false}, NumberCase{u" 1", false}, NumberCase{u"1 ", false},
                     NumberCase{u"0x1f", false}, NumberCase{u"1,5", false},
-                    NumberCase{u"NaN", false}, NumberCase{u"\u0661", false}));
+                    NumberCase{u"NaN", false}, NumberCase{u"\u0661", false}),
+    [](const testing::TestParamInfo<NumberCase>& info) {
+      return test::SpelledCaseName(info.param.text);
+    });
 
 TEST(SqlStringLiteralTest, EscapesInOnePassAsSuccessiveReplacementsWould) {
   ZelString text = u"a\\'b\"\r\n\x1a\\\\";

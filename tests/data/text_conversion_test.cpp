@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
 #include "data/variant.h"
 
 namespace zel {
@@ -32,6 +33,10 @@ struct ConversionCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ConversionCase& c) { return os << c.what; }
+
+std::string NameOf(const testing::TestParamInfo<ConversionCase>& info) {
+  return test::CaseName(info.param.what);
+}
 
 class ConvertsText : public testing::TestWithParam<ConversionCase> {};
 
@@ -82,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                        kEncodingArmscii8, "\xa4"},
         ConversionCase{"text ends at its first zero", std::string("ab\0cd", 5), kEncodingUtf8,
                        kEncodingUtf16, WideBytes(u"ab")},
-        ConversionCase{"empty text", "", kEncodingUtf8, kEncodingUtf16, ""}));
+        ConversionCase{"empty text", "", kEncodingUtf8, kEncodingUtf16, ""}),
+    NameOf);
 
 // Malformed UTF-8: a byte that cannot start or continue a character is skipped alone and
 // never takes the character after it.
@@ -117,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"above U+10FFFF", "\xf4\x90\x80\x80r", kEncodingUtf8,
                                    kEncodingUtf16, WideBytes(u"r")},
                     ConversionCase{"malformed into a single-byte set", "\xc3(\xc3\xa9",
-                                   kEncodingUtf8, 0, "(\xe9"}));
+                                   kEncodingUtf8, 0, "(\xe9"}),
+    NameOf);
 
 TEST(ConvertTextTest, LeavesNoneForNoData) {
   ByteBuffer out;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "case_names.h"
+
 namespace {
 
 struct DateTimeCase {
@@ -58,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeCase{u"2012-01", 0, 0, 0, 0, 0, 0, 0},
         DateTimeCase{u"2012-13-14", 0, 2012, 0, 0, 0, 0, 0},
         DateTimeCase{u"10:1x:00", 0, 0, 0, 0, 0, 0, 0}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& info) { return zel::test::CaseName(info.param.text); });
 
 TEST(DateTimeTextTest, SplitsFractionAndZoneOffTheTime) {
   DateTimeText read(u"10:10:30.5+02");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "case_names.h"
 #include "model/memory_serializer.h"
 #include "test_infos.h"
 
@@ -78,7 +79,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, ObjectInfoCaseModeTest,
                                            CaseModeCase{2, u"mixedäö"},
                                            CaseModeCase{3, u"MixedÄö"},
                                            CaseModeCase{-1, u"MixedÄö"}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) {
+                           return "mode_" +
+                                  zel::test::SpelledCaseName(zel::ToText(info.param.mode));
+                         });
 
 TEST(ObjectInfoTest, SavesEveryStoredMemberInItsSection) {
   TestObjectInfo info;

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
+#include "case_names.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "mysqltypes/mysql_table_info.h"
 #include "schema/mysql_index_field_info.h"
@@ -36,6 +38,12 @@ struct ParseCase {
   const char16_t* modifiers;
   const char16_t* built;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << Utf8(c.text); }
+
+std::string ParseCaseName(const ::testing::TestParamInfo<ParseCase>& info) {
+  return zel::test::CaseName(info.param.text);
+}
 
 class ParseTypeStringTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -78,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u"bigint unsigned", u"BIGINT", 0, 0, u"", u"UNSIGNED", u"BIGINT UNSIGNED"},
         ParseCase{u"datetime(3)", u"DATETIME", 0, 0, u"", u"", u"DATETIME"},
         ParseCase{u"varchar(abc)", u"VARCHAR", 0, 0, u"", u"", u"VARCHAR(0)"},
-        ParseCase{u"b", u"B", 0, 0, u"", u"", u"B"}));
+        ParseCase{u"b", u"B", 0, 0, u"", u"", u"B"}),
+    ParseCaseName);
 
 TEST(MySQLFieldInfoTest, EmptyTypeTextClearsTheTypeAndChangesNothingMore) {
   CZelMySQLPHPFieldInfo field = FieldOfType(u"varchar(20) binary");
@@ -250,6 +259,14 @@ struct DefaultCase {
   const char16_t* stored;  // "<NULL>" for NULL
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+  *os << Utf8(c.type) << " default \"" << Utf8(c.value) << "\"";
+}
+
+std::string DefaultCaseName(const ::testing::TestParamInfo<DefaultCase>& info) {
+  return zel::test::CaseName(info.param.type) + "_" + zel::test::CaseName(info.param.value);
+}
+
 class SetDefaultTest : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(SetDefaultTest, GivesTheFormMySQLTakesForTheKind) {
@@ -263,7 +280,8 @@ TEST_P(SetDefaultTest, GivesTheFormMySQLTakesForTheKind) {
 INSTANTIATE_TEST_SUITE_P(
     Binary, SetDefaultTest,
     ::testing::Values(DefaultCase{u"varbinary(10)", u"abc", u"<NULL>"},
-                      DefaultCase{u"blob", u"", u"<NULL>"}));
+                      DefaultCase{u"blob", u"", u"<NULL>"}),
+    DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SetDefaultTest,
@@ -278,13 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultCase{u"decimal(10,2)", u"+2.25", u"+2.25"},
                       // No text is no default, not 0.
                       DefaultCase{u"int(11)", u"", u"<NULL>"},
-                      DefaultCase{u"int(11)", u"  ", u"<NULL>"}));
+                      DefaultCase{u"int(11)", u"  ", u"<NULL>"}),
+    DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Booleans, SetDefaultTest,
     ::testing::Values(DefaultCase{u"bool", u"true", u"1"}, DefaultCase{u"bool", u"FALSE", u"0"},
                       DefaultCase{u"bool", u" True ", u"1"}, DefaultCase{u"bool", u"1", u"1"},
-                      DefaultCase{u"bool", u"yes", u"0"}, DefaultCase{u"bool", u"", u"<NULL>"}));
+                      DefaultCase{u"bool", u"yes", u"0"}, DefaultCase{u"bool", u"", u"<NULL>"}),
+    DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     DatesAndTimes, SetDefaultTest,
@@ -312,14 +332,16 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{u"time", u"10:10:30.5", u"10:10:30"},
         DefaultCase{u"time", u"-838:59:59", u"-838:59:59"},
         DefaultCase{u"time", u"2012-03-04 05:06:07", u"05:06:07"},
-        DefaultCase{u"time", u"", u"<NULL>"}));
+        DefaultCase{u"time", u"", u"<NULL>"}),
+    DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SetDefaultTest,
     ::testing::Values(DefaultCase{u"varchar(10)", u" a b ", u" a b "},
                       DefaultCase{u"varchar(10)", u"", u""},
                       DefaultCase{u"enum('x','y')", u"x", u"x"},
-                      DefaultCase{u"geometry", u"POINT(0 0)", u"POINT(0 0)"}));
+                      DefaultCase{u"geometry", u"POINT(0 0)", u"POINT(0 0)"}),
+    DefaultCaseName);
 
 TEST(MySQLFieldInfoTest, SetDefaultFromVariant) {
   CZelMySQLPHPFieldInfo field = FieldOfType(u"timestamp");

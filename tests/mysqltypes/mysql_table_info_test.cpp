@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "model/memory_serializer.h"
-#include "mysqltypes/mysql_class_factory.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "mysqltypes/mysql_field_info.h"
+#include "schema/mysql_class_factory.h"
 
 namespace {
 

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
+
+#include "case_names.h"
+#include "data/variant.h"
+#include "model/test_infos.h"
+
 namespace zel {
 namespace {
 
@@ -14,6 +21,8 @@ struct ParseCase {
   const char16_t* modifiers;
   const char16_t* built;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << ToUtf8(c.text); }
 
 class ParseTypeTextTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -50,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{u"varchar(abc)", u"VARCHAR", 0, 0, u"", u"", u"VARCHAR(0)"},
         ParseCase{u"decimal(,4)", u"DECIMAL", 0, 4, u"", u"", u"DECIMAL(0,4)"},
         ParseCase{u"x", u"X", 0, 0, u"", u"", u"X"},
-        ParseCase{u"", u"", 0, 0, u"", u"", u""}));
+        ParseCase{u"", u"", 0, 0, u"", u"", u""}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) {
+      return test::CaseName(info.param.text);
+    });
 
 TEST(TypeTraitsTest, TellsWhatEachWordTakes) {
   struct Case {
@@ -100,6 +112,23 @@ TEST(CurrentTimestampTextTest, KnowsTheWordsForTheCurrentTime) {
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(IsCurrentTimestampText(text), expected) << ToUtf8(text);
   }
+}
+
+// A field info of another driver, with a default that may be missing altogether.
+class OtherFieldInfo : public zel_test::TestFieldInfo {
+ public:
+  CZelVariant* GetDefault() const override { return default_.get(); }
+  std::unique_ptr<CZelVariant> default_;
+};
+
+TEST(CurrentTimeDefaultTest, ReadsTheFieldInfoOfAnyDriver) {
+  OtherFieldInfo field;
+  field.SetSQLType(u"timestamp");
+  EXPECT_FALSE(HasCurrentTimeDefault(field));  // no default at all
+  field.default_ = std::make_unique<CZelVariant>(u"now()", dtDateTime);
+  EXPECT_TRUE(HasCurrentTimeDefault(field));
+  field.SetSQLType(u"varchar");
+  EXPECT_FALSE(HasCurrentTimeDefault(field));
 }
 
 }  // namespace

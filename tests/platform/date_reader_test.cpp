@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
+
 namespace zel {
 namespace {
 
@@ -70,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{u"00:00:00", 1899, 12, 30, 0, 0, 0, 0},
         ReadCase{u"10:10:30.5", 1899, 12, 30, 10, 10, 30, 0.5},
         // The time may come first.
-        ReadCase{u"13:45 2024-01-31", 2024, 1, 31, 13, 45, 0, 0}));
+        ReadCase{u"13:45 2024-01-31", 2024, 1, 31, 13, 45, 0, 0}),
+    // The forms differ in their separators, so these are spelled out.
+    [](const testing::TestParamInfo<ReadCase>& info) {
+      return test::SpelledCaseName(info.param.text);
+    });
 
 class DateReaderRejects : public testing::TestWithParam<const char16_t*> {};
 
@@ -87,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, DateReaderRejects,
                                          u"1/2/3/4", u"2024-01-31 13:45 14:00", u"13:45:",
                                          u"13:45.5", u"12345-1-1", u"0099-01-01", u"31 Foo 2024",
                                          u"2024-01-31 13:45:00+02", u"2024-01-31 x",
-                                         u"\u0661\u0662:00"));
+                                         u"\u0661\u0662:00"),
+                         [](const testing::TestParamInfo<const char16_t*>& info) {
+                           return test::CaseName(info.param);
+                         });
 
 }  // namespace
 }  // namespace zel

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <ostream>
+#include <string>
 
 namespace zel {
 namespace {
@@ -42,7 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
                     OleCase{45322.0 + (13 * 3600 + 45 * 60) / 86400.0, 2024, 1, 31, 13, 45, 0},
                     OleCase{60.0, 1900, 2, 28, 0, 0, 0}, OleCase{61.0, 1900, 3, 1, 0, 0, 0},
                     OleCase{-657434.0, 100, 1, 1, 0, 0, 0},
-                    OleCase{2958465.0 + 86399.0 / 86400.0, 9999, 12, 31, 23, 59, 59}));
+                    OleCase{2958465.0 + 86399.0 / 86400.0, 9999, 12, 31, 23, 59, 59}),
+    // Named after the civil time, which tells the cases apart.
+    [](const testing::TestParamInfo<OleCase>& info) {
+      const OleCase& c = info.param;
+      char name[32];
+      std::snprintf(name, sizeof name, "%04d_%02d_%02d_%02d%02d%02d", c.year, c.month, c.day,
+                    c.hour, c.minute, c.second);
+      return std::string(name);
+    });
 
 TEST(OleDateTest, RoundsToTheNearestSecondAcrossMidnight) {
   auto t = CivilFromOleDateToSecond(1.0 - 0.2 / 86400.0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "query/query_info.h"
 #include "query_test_util.h"
 
@@ -144,6 +146,8 @@ struct BareColumnCase {
   ZelString table_after;
   ZelString field_after;
 };
+
+void PrintTo(const BareColumnCase& c, std::ostream* os) { *os << c.name; }
 
 class BareColumnTest : public QueryResolutionTest,
                        public ::testing::WithParamInterface<BareColumnCase> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 #include "query/query_info.h"
@@ -19,6 +20,8 @@ struct RenderCase {
   ZelString first_child;  // stored text of the first child; none when empty
   ZelString expected;
 };
+
+void PrintTo(const RenderCase& c, std::ostream* os) { *os << c.name; }
 
 class ColumnRenderingTest : public ::testing::TestWithParam<RenderCase> {};
 

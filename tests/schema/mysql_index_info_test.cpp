@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
+#include "case_names.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "schema_test_util.h"
 
@@ -43,6 +45,8 @@ struct ClauseCase {
   const char16_t* clause;
 };
 
+void PrintTo(const ClauseCase& c, std::ostream* os) { *os << c.what; }
+
 class KeyClauseTest : public IndexInfoTest, public ::testing::WithParamInterface<ClauseCase> {};
 
 TEST_P(KeyClauseTest, IsBuiltFromFlagsAndColumns) {
@@ -71,7 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         ClauseCase{"auto-increment column first stays first", u"k", 0, 0, 0, {{u"id"}, {u"a"}},
                    u"KEY `k` (`id` ASC,`a` ASC)"},
         ClauseCase{"backquote in the name is doubled", u"we`ird", 0, 0, 0, {{u"a"}},
-                   u"KEY `we``ird` (`a` ASC)"}));
+                   u"KEY `we``ird` (`a` ASC)"}),
+    [](const ::testing::TestParamInfo<ClauseCase>& info) {
+      return zel::test::CaseName(info.param.what);
+    });
 
 TEST_F(IndexInfoTest, ClauseQuotesNamesAsTheFieldsHaveThem) {
   table_->Fields[0]->SetName(u"un`quoted");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "case_names.h"
 #include "model/memory_serializer.h"
-#include "mysqltypes/mysql_class_factory.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "query/query_test_util.h"
+#include "schema/mysql_class_factory.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ struct ModeCase {
   const char16_t* expected;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+
 class SelectModeTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(SelectModeTest, FollowsSelect) {
@@ -55,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, SelectModeTest,
                                            ModeCase{2, u"SELECT DISTINCT a,b FROM t"},
                                            ModeCase{3, u"SELECT DISTINCTROW a,b FROM t"},
                                            ModeCase{4, u"SELECT a,b FROM t"},
-                                           ModeCase{-1, u"SELECT a,b FROM t"}));
+                                           ModeCase{-1, u"SELECT a,b FROM t"}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
+                           return "mode_" +
+                                  zel::test::SpelledCaseName(zel::ToText(info.param.mode));
+                         });
 
 TEST(MySQLQueryInfoTest, EmptySelectListLeavesTwoBlanks) {
   CZelMySQLPHPQueryInfo query;

@@ -218,7 +218,12 @@ TEST_P(WholeScriptTest, ShopIsWrittenByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(IdentifierFormsAndComments, WholeScriptTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "backquotes"
+                                                                      : "bare_names") +
+                                  (std::get<1>(info.param) ? "_comments" : "_no_comments");
+                         });
 
 // A table set opened on a connection that appends to an empty script.
 class TableSetTest : public zel::test::ScriptFixture {

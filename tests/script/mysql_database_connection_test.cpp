@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "frame/exception.h"
 #include "frame/message_ids.h"
@@ -108,7 +110,12 @@ TEST_P(HeaderTest, IsWrittenByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommentsAndLineFeeds, HeaderTest,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "comments"
+                                                                      : "no_comments") +
+                                  (std::get<1>(info.param) ? "_crlf" : "_lf");
+                         });
 
 TEST_F(ConnectionTest, ScriptIsReadableAndWritableByItsOwnerOnly) {
   std::ofstream(path_) << "an older file that is longer than nothing";

@@ -1,4 +1,4 @@
-#include "mysqltypes/mysql_class_factory.h"
+#include "schema/mysql_class_factory.h"
 
 #include "mysqltypes/mysql_field_info.h"
 #include "mysqltypes/mysql_table_info.h"

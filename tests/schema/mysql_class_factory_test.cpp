@@ -1,4 +1,4 @@
-#include "mysqltypes/mysql_class_factory.h"
+#include "schema/mysql_class_factory.h"
 
 #include <gtest/gtest.h>
 
