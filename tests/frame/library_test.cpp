@@ -138,6 +138,11 @@ TEST_F(LibraryTest, MalformedOrMissingCatalogueLeavesEveryTextEmpty) {
   EXPECT_EQ(ZelMySQLPHPInit(zel::FromUtf8(::testing::TempDir() + "no_such_folder")), 0);
   // A later Init with an empty folder tries the same failed path again.
   EXPECT_EQ(ZelMySQLPHPInit(u""), 0);
+  // A catalogue that loads, so that the tests after this one in the same process start with
+  // an Init that succeeds.
+  std::string good = WriteCatalogue(
+      "cat_restored", zel::WriteMessageCatalogue(zel::BuiltInMessageTable()));
+  EXPECT_EQ(ZelMySQLPHPInit(zel::FromUtf8(good)), 1);
 }
 
 TEST(CatalogueFormatTest, RoundTripsTheBuiltInTable) {
