@@ -1,0 +1,15 @@
+// The figures of a finished conversion, which the caller shows as its summary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ZelConversionSummary {
+  std::string output;  // the script's path
+  int64_t tables = 0;
+  int64_t rows = 0;
+  int64_t views = 0;
+  int64_t bytes = 0;  // size of the script
+  double seconds = 0;
+  int64_t warnings = 0;
+};

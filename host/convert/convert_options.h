@@ -1,0 +1,52 @@
+// The choices of one conversion: the source and the output, the connection of the script,
+// what is converted and how, and the batch limits of the rows.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+// Batch limits of a multi-row INSERT: it ends at whichever comes first. Measured on a million
+// rows and on rows of 4 kB (README, "Batches"): 1,000 rows and 1 MB run as fast as any larger
+// batch on the server and keep the host's memory small, and 1,000,000 bytes stay under
+// max_allowed_packet of every MySQL (1 MiB before 5.6.6).
+inline constexpr int64_t kDefaultBatchRows = 1000;
+inline constexpr int64_t kDefaultBatchBytes = 1000000;
+// The largest batch that MySQL's max_allowed_packet can take at all.
+inline constexpr int64_t kMaxBatchBytes = int64_t{1} << 30;
+// The server's max_allowed_packet that a statement must fit: MariaDB's default, 16 MiB (MySQL
+// 8.0 has 64 MiB, 5.6 and 5.7 have 4 MiB). A row whose INSERT alone is larger is an error.
+inline constexpr int64_t kDefaultMaxPacket = int64_t{16} << 20;
+
+struct ZelConvertOptions {
+  std::string source;  // the SQLite database
+  std::string output;  // the PHP script
+  std::string database;  // default: the source file's base name without its extension
+  std::string host = "localhost";
+  int port = 3306;
+  std::string user;
+  std::string password;       // from the password file or the environment, never the command line
+  std::string password_file;  // empty when the password came from the environment or not at all
+  bool password_given = false;  // a password file or the environment variable supplied one
+  bool crlf = false;
+  bool no_backquotes = false;
+  bool no_comments = false;
+  bool drop_database = false;
+  bool append = false;
+  std::vector<std::string> tables;  // only these tables; empty for all
+  bool no_data = false;
+  bool no_views = false;
+  std::string charset = "utf8mb4";
+  std::string engine = "InnoDB";
+  int64_t batch_rows = kDefaultBatchRows;
+  int64_t batch_bytes = kDefaultBatchBytes;
+  int64_t max_packet = kDefaultMaxPacket;
+  bool legacy_php = false;
+  std::string project;       // --project: the earlier choices to take over
+  std::string save_project;  // --save-project: where to save this conversion's choices
+  bool quiet = false;
+  // Long names (without dashes) of the options given on the command line, so that choices
+  // taken over from a project yield only to those.
+  std::set<std::string> given;
+};

@@ -1,0 +1,100 @@
+#include "host/convert/converter.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/base/host_error.h"
+#include "host/base/sentence_text.h"
+#include "host/convert/project_takeover.h"
+#include "host/convert/run_settings.h"
+#include "host/convert/script_writer.h"
+#include "host/output/atomic_output.h"
+#include "host/output/interrupt_cleanup.h"
+#include "host/output/script_file.h"
+#include "host/plan/conversion_plan.h"
+#include "host/plan/object_what.h"
+#include "host/plan/target_database.h"
+#include "host/plan/target_verdicts.h"
+#include "host/plan/unfit_names.h"
+#include "host/project/project_file.h"
+#include "host/source/sqlite_source.h"
+#include "host/views/target_views.h"
+#include "script/mysql_database_connection.h"
+#include "script/mysql_database_connection_info.h"
+
+ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
+                                     CZelConversionObserver& progress,
+                                     const std::string& key_path) {
+  const auto started = std::chrono::steady_clock::now();
+  ZelConversionSummary summary;
+  summary.output = options.output;
+
+  CZelSQLiteSource source(options.source);
+  std::optional<ZelProject> project;
+  if (!options.project.empty()) project = LoadProject(options.project, key_path);
+  ZelRunSettings settings = MergeSettings(options, project ? &*project : nullptr, progress);
+
+  // Everything is planned, mapped and judged before anything is written.
+  ZelPlanOptions plan_options;
+  plan_options.tables = options.tables;
+  plan_options.views = !options.no_views;
+  plan_options.mapping.charset = settings.charset;
+  progress.Transient("Reading " + options.source + " ...");
+  ZelConversionPlan plan = PlanConversion(source, plan_options);
+  for (const auto& warning : plan.warnings) progress.Warning(warning);
+  if (!plan.errors.empty()) throw CZelHostError(JoinLines(plan.errors));
+
+  ZelTargetOptions target_options;
+  target_options.database = zel::ToUtf8(settings.database);
+  target_options.engine = options.engine;
+  target_options.charset = settings.charset;
+  ZelTargetDatabase target = BuildTargetDatabase(plan, target_options);
+  {
+    std::vector<std::string> view_warnings;
+    ReadTargetViews(target, view_warnings);
+    for (const auto& warning : view_warnings) progress.Warning(warning);
+  }
+  if (project) TakeOverProject(target, *project, options, progress);
+  ApplyTableOptions(target, options, settings);
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors = ReplaceUnfitNames(target, warnings);
+  std::vector<std::string> verdicts = JudgeTarget(target, warnings);
+  errors.insert(errors.end(), verdicts.begin(), verdicts.end());
+  for (const auto& warning : warnings) progress.Warning(warning);
+  if (!errors.empty()) throw CZelHostError(JoinLines(errors));
+  warnings.clear();
+  LeaveOutUnfitViews(*target.database, warnings);
+  for (const auto& warning : warnings) progress.Warning(warning);
+
+  bool append = options.append && std::filesystem::exists(options.output);
+  CZelAtomicOutput output(options.output, append);
+  CZelInterruptCleanup output_cleanup(output.TempPath());
+  std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    connection.SetMysqliCompat(options.legacy_php ? 0 : 1);
+    OpenScriptFile(output, [&](const ZelString& file_name) {
+      connection.Create(file_name, settings.database, settings.host, settings.port, settings.user,
+                        settings.password, settings.line_feed_windows, settings.backquotes,
+                        settings.comments, append ? 0 : 1);
+    });
+    WriteScript(connection, settings, options, plan, target, source, progress, summary);
+    auto* info =
+        dynamic_cast<CZelMySQLPHPDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
+    connection_info.reset(info->Clone());
+    connection_info->SetOutputFileName(zel::FromUtf8(options.output));
+  }
+  summary.bytes = static_cast<int64_t>(std::filesystem::file_size(output.TempPath()));
+  if (!options.save_project.empty()) {
+    SaveProject(options.save_project, key_path, *connection_info, *target.database);
+  }
+  output.Commit();
+  summary.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  summary.warnings = progress.Warnings();
+  return summary;
+}

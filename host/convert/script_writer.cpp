@@ -1,0 +1,243 @@
+#include "host/convert/script_writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/encoding.h"
+#include "data/mysql_recordset.h"
+#include "data/sql_literal.h"
+#include "frame/exception.h"
+#include "host/base/host_error.h"
+#include "host/base/sentence_text.h"
+#include "host/plan/object_what.h"
+#include "host/source/value_text.h"
+#include "schema/mysql_query.h"
+#include "schema/mysql_table.h"
+#include "schema/mysql_table_set.h"
+#include "script/mysql_command.h"
+
+namespace {
+
+// Puts a tagged value into the variant of a row.
+void SetVariant(CZelVariant& variant, const ZelTaggedValue& value) {
+  if (value.is_null) {
+    variant.SetBinary(nullptr, 0, value.tag);
+  } else if (value.tag == dtBinary) {
+    // An empty value keeps a non-null pointer, so that it stays empty rather than NULL.
+    variant.SetBinary(reinterpret_cast<const uint8_t*>(value.text.data()),
+                      static_cast<uint32_t>(value.text.size()), dtBinary);
+  } else {
+    variant.SetString(value.text.c_str(), zel::kEncodingUtf8, value.tag);
+  }
+}
+
+// Everything the writing of the script needs.
+class CZelScriptWriter {
+ public:
+  CZelScriptWriter(const ZelConvertOptions& options, const ZelConversionPlan& plan,
+                   ZelTargetDatabase& target, CZelSQLiteSource& source,
+                   CZelConversionObserver& progress, ZelConversionSummary& summary)
+      : options_(options),
+        plan_(plan),
+        target_(target),
+        source_(source),
+        progress_(progress),
+        summary_(summary) {}
+
+  // Writes the whole script after the header into the open `connection` and closes it.
+  void Write(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings) {
+    connection_ = &connection;
+    what_ = "The output file " + Quoted(options_.output);
+    try {
+      if (options_.drop_database) connection.DeleteDB(settings.database, 0);
+      connection.NewDB(settings.database);
+      connection.WriteLine(u"");
+      table_set_.Create(&connection);
+      command_.Create(&connection);
+      WriteSessionStart(settings);
+      for (size_t t = 0; t < plan_.tables.size(); ++t) WriteTable(t);
+      WriteDeferredKeys();
+      WriteViews();
+      what_ = "The output file " + Quoted(options_.output);
+      WriteSessionEnd();
+      connection.CloseFile();
+    } catch (const CZelException& error) {
+      progress_.Stop();
+      throw CZelHostError(what_ + " cannot be written: " + LibraryReason(error) + ".");
+    }
+  }
+
+ private:
+  void Comment(const ZelString& text) {
+    if (connection_->GetInsertComments()) connection_->WriteLine(u"// " + text);
+  }
+
+  // The session set-up of dump tools: the connection's character set, foreign-key checks off
+  // while tables and rows go in, and backslash escapes on (the literals use them).
+  void WriteSessionStart(const ZelRunSettings& settings) {
+    Comment(u"Session: character set, no foreign-key checks until the end, backslash escapes.");
+    command_.ExecuteSQL(u"SET NAMES " + zel::FromUtf8(ConnectionCharset(settings.charset)) + u";");
+    command_.ExecuteSQL(u"SET FOREIGN_KEY_CHECKS = 0;");
+    command_.ExecuteSQL(
+        u"SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
+        u"','), ',NO_BACKSLASH_ESCAPES,', ','));");
+    connection_->WriteLine(u"");
+  }
+
+  void WriteSessionEnd() {
+    Comment(u"Foreign-key checks on again.");
+    command_.ExecuteSQL(u"SET FOREIGN_KEY_CHECKS = 1;");
+    connection_->WriteLine(u"");
+  }
+
+  void WriteTable(size_t t) {
+    CZelMySQLPHPTableInfo& info = *target_.tables[t];
+    if (!info.GetSelected() || !info.GetCopyStructure()) return;
+    what_ = TableWhat(info);
+    // The keys added after all rows are not part of CREATE TABLE.
+    std::unique_ptr<CZelMySQLPHPTableInfo> created(info.Clone(0));
+    std::erase_if(created->ForeignKeys, [this](const auto& key) {
+      return target_.deferred_keys.count(key->GetID()) != 0;
+    });
+    table_set_.AddTableEx(created.get(), 0);
+    connection_->WriteLine(u"");
+    ++summary_.tables;
+    if (info.GetCopyData()) WriteRows(plan_.tables[t], info);
+  }
+
+  void WriteRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info) {
+    std::vector<size_t> columns;  // the source columns of the written fields
+    std::vector<ZelTargetKind> kinds;
+    for (size_t c = 0; c < info.Fields.size(); ++c) {
+      if (!info.Fields[c]->GetSelected()) continue;
+      columns.push_back(c);
+      kinds.push_back(plan.columns[c].kind);
+    }
+    CZelMySQLPHPTable table;
+    table.Create(&table_set_, info.GetName());
+    CZelMySQLPHPRecordset recordset;
+    recordset.Create(&table, 0);
+
+    const size_t field_count = columns.size();
+    // "INSERT INTO `t` (`a`,`b`) VALUES " and ";", counted in UTF-8.
+    size_t head_bytes = 26 + zel::ToUtf8(info.GetName()).size();
+    for (size_t c : columns) head_bytes += 3 + zel::ToUtf8(info.Fields[c]->GetName()).size();
+
+    // Rows of a batch, kept for the next batches: memory grows with a batch, not the table.
+    std::vector<std::unique_ptr<CZelVariant[]>> pool;
+    std::vector<CZelVariant*> rows;
+    // The values of the row being read, sized before the row joins a batch.
+    std::vector<CZelVariant> current(field_count);
+    size_t batch_bytes = head_bytes;
+    const size_t batch_limit =
+        static_cast<size_t>(std::min(options_.batch_bytes, options_.max_packet));
+    int64_t done = 0;
+    auto flush = [&] {
+      if (rows.empty()) return;
+      recordset.SetBulkRows(rows);
+      recordset.Update(1);
+      done += static_cast<int64_t>(rows.size());
+      rows.clear();
+      batch_bytes = head_bytes;
+      progress_.Rows(done);
+    };
+
+    progress_.BeginTable(zel::ToUtf8(info.GetName()), plan.rows);
+    std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
+    while (cursor->Next()) {
+      size_t row_bytes = 2 + (field_count ? field_count - 1 : 0) + (rows.empty() ? 0 : 1);
+      for (size_t i = 0; i < field_count; ++i) {
+        ZelSourceValue value = cursor->Value(static_cast<int>(columns[i]));
+        ZelValueProblem problem = CheckValue(value, kinds[i]);
+        if (problem != ZelValueProblem::kNone) {
+          progress_.Stop();
+          throw CZelHostError(DescribeValueProblem(problem, plan.source.name,
+                                                   plan.source.columns[columns[i]].name,
+                                                   cursor->RowNumber()));
+        }
+        SetVariant(current[i], TagValue(value, kinds[i]));
+        row_bytes += zel::SqlLiteralBytes(current[i]);
+      }
+      // A row whose INSERT alone passes the server's packet limit would stop the script there.
+      const size_t alone = head_bytes + row_bytes - (rows.empty() ? 0 : 1);
+      if (alone > static_cast<size_t>(options_.max_packet)) {
+        progress_.Stop();
+        throw CZelHostError("Row " + std::to_string(cursor->RowNumber()) + " of the table \"" +
+                            plan.source.name + "\" needs an INSERT of " + std::to_string(alone) +
+                            " bytes, more than the server's max_allowed_packet of " +
+                            std::to_string(options_.max_packet) +
+                            " bytes (--max-packet): raise the server's limit and --max-packet, "
+                            "or leave the table's rows out.");
+      }
+      // A batch ends at the row limit or before the row that would pass the byte limit (or the
+      // packet limit, when that is the smaller one).
+      if (!rows.empty() && batch_bytes + row_bytes > batch_limit) {
+        flush();
+        row_bytes -= 1;  // no comma before the first row
+      }
+      if (rows.size() == pool.size()) pool.push_back(std::make_unique<CZelVariant[]>(field_count));
+      CZelVariant* row = pool[rows.size()].get();
+      recordset.AddBulk(row);
+      for (size_t i = 0; i < field_count; ++i) row[i] = std::move(current[i]);
+      rows.push_back(row);
+      batch_bytes += row_bytes;
+      ++summary_.rows;
+      if (static_cast<int64_t>(rows.size()) >= options_.batch_rows) flush();
+    }
+    flush();
+    progress_.EndTable();
+    connection_->WriteLine(u"");
+  }
+
+  // Foreign keys on their own table or closing a cycle: added once every row is in.
+  void WriteDeferredKeys() {
+    for (CZelMySQLPHPTableInfo* info : target_.tables) {
+      if (!info->GetSelected() || !info->GetCopyStructure()) continue;
+      for (const auto& key : info->ForeignKeys) {
+        if (!key->GetSelected() || !target_.deferred_keys.count(key->GetID())) continue;
+        what_ = ForeignKeyWhat(*info, *key);
+        CZelMySQLPHPTable table;
+        table.Create(&table_set_, info->GetName());
+        table.AddForeignKeyEx(key.get(), 0);
+        connection_->WriteLine(u"");
+      }
+    }
+  }
+
+  void WriteViews() {
+    target_.database->SortQueryInfos();
+    for (const auto& query : target_.database->Queries) {
+      if (!query->GetSelected()) continue;
+      what_ = ViewWhat(*query);
+      CZelMySQLPHPQuery view(static_cast<const CZelMySQLPHPQueryInfo*>(query.get()));
+      view.SetDBConnection(connection_);
+      view.Write();
+      connection_->WriteLine(u"");
+      ++summary_.views;
+    }
+  }
+
+  const ZelConvertOptions& options_;
+  const ZelConversionPlan& plan_;
+  ZelTargetDatabase& target_;
+  CZelSQLiteSource& source_;
+  CZelConversionObserver& progress_;
+  ZelConversionSummary& summary_;
+  CZelMySQLPHPDatabaseConnection* connection_ = nullptr;
+  CZelMySQLPHPTableSet table_set_;
+  CZelMySQLPHPCommand command_;
+  std::string what_;  // the object being written, for an error
+};
+
+}  // namespace
+
+void WriteScript(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings,
+                 const ZelConvertOptions& options, const ZelConversionPlan& plan,
+                 ZelTargetDatabase& target, CZelSQLiteSource& source,
+                 CZelConversionObserver& progress, ZelConversionSummary& summary) {
+  CZelScriptWriter writer(options, plan, target, source, progress, summary);
+  writer.Write(connection, settings);
+}

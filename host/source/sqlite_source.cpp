@@ -1,0 +1,427 @@
+#include "host/source/sqlite_source.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "host/base/ascii_case.h"
+#include "host/base/host_error.h"
+#include "host/base/sentence_text.h"
+
+namespace {
+
+// Finalizes a statement at the end of a scope.
+class StatementGuard {
+ public:
+  explicit StatementGuard(sqlite3_stmt* statement) : statement_(statement) {}
+  StatementGuard(const StatementGuard&) = delete;
+  StatementGuard& operator=(const StatementGuard&) = delete;
+  ~StatementGuard() { sqlite3_finalize(statement_); }
+
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  if (!text) return {};
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+std::optional<std::string> ColumnOptionalText(sqlite3_stmt* statement, int column) {
+  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
+  return ColumnText(statement, column);
+}
+
+}  // namespace
+
+int SourceColumnIndex(const ZelSourceTable& table, std::string_view name) {
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].name == name) return static_cast<int>(i);
+  }
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (EqualsAsciiNoCase(table.columns[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::vector<int> PrimaryKeyColumns(const ZelSourceTable& table) {
+  std::vector<std::pair<int, int>> key;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    int position = table.columns[i].primary_key_position;
+    if (position > 0) key.emplace_back(position, static_cast<int>(i));
+  }
+  std::sort(key.begin(), key.end());
+  std::vector<int> columns;
+  for (const auto& entry : key) columns.push_back(entry.second);
+  return columns;
+}
+
+std::string QuoteSQLiteName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  out += '"';
+  return out;
+}
+
+CZelSQLiteSource::CZelSQLiteSource(const std::string& path) : path_(path) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db_ ? ErrorText() : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw CZelHostError("The SQLite database " + Quoted(path) + " cannot be opened: " + why +
+                        ".");
+  }
+  try {
+    // A deferred transaction takes its snapshot at the first read, which the check of the
+    // schema makes at once.
+    Execute("BEGIN", "The SQLite database " + Quoted(path) + " cannot be read");
+    StatementGuard check(
+        Prepare("SELECT count(*) FROM sqlite_schema",
+                "The file " + Quoted(path) + " is not a readable SQLite database"));
+    if (sqlite3_step(check.get()) != SQLITE_ROW) {
+      throw CZelHostError("The file " + Quoted(path) + " is not a readable SQLite database: " +
+                          ErrorText() + ".");
+    }
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+CZelSQLiteSource::~CZelSQLiteSource() {
+  if (db_) {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+}
+
+std::string CZelSQLiteSource::ErrorText() const { return sqlite3_errmsg(db_); }
+
+sqlite3_stmt* CZelSQLiteSource::Prepare(const std::string& sql, const std::string& what) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
+      SQLITE_OK) {
+    std::string why = ErrorText();
+    sqlite3_finalize(statement);
+    throw CZelHostError(what + ": " + why + ".");
+  }
+  return statement;
+}
+
+void CZelSQLiteSource::Execute(const std::string& sql, const std::string& what) {
+  StatementGuard statement(Prepare(sql, what));
+  int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw CZelHostError(what + ": " + ErrorText() + ".");
+}
+
+std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {
+  const std::string what = "The tables of " + Quoted(path_) + " cannot be listed";
+  std::vector<std::pair<std::string, std::string>> names;
+  {
+    StatementGuard list(Prepare(
+        "SELECT s.name, s.sql FROM sqlite_schema AS s "
+        "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
+        "WHERE s.type = 'table' AND l.type IN ('table', 'virtual') "
+        "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
+        what));
+    int rc;
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+      names.emplace_back(ColumnText(list.get(), 0), ColumnText(list.get(), 1));
+    }
+    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+  }
+  std::vector<ZelSourceTable> tables;
+  tables.reserve(names.size());
+  for (const auto& [name, sql] : names) tables.push_back(ReadTable(name, sql));
+  return tables;
+}
+
+ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::string& sql) {
+  const std::string what = "The table " + Quoted(name) + " cannot be read";
+  ZelSourceTable table;
+  table.name = name;
+  table.sql = sql;
+
+  {
+    StatementGuard kind(Prepare(
+        "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1", what));
+    sqlite3_bind_text(kind.get(), 1, name.c_str(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    if (sqlite3_step(kind.get()) == SQLITE_ROW) {
+      table.is_virtual = ColumnText(kind.get(), 0) == "virtual";
+      table.without_rowid = sqlite3_column_int(kind.get(), 1) != 0;
+    }
+  }
+
+  {
+    StatementGuard columns(Prepare(
+        "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) "
+        "ORDER BY cid",
+        what));
+    sqlite3_bind_text(columns.get(), 1, name.c_str(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+      int hidden = sqlite3_column_int(columns.get(), 5);
+      if (hidden == 1) continue;  // a hidden column of a virtual table
+      ZelSourceColumn column;
+      column.name = ColumnText(columns.get(), 0);
+      column.declared_type = ColumnText(columns.get(), 1);
+      column.not_null = sqlite3_column_int(columns.get(), 2) != 0;
+      column.default_text = ColumnOptionalText(columns.get(), 3);
+      column.primary_key_position = sqlite3_column_int(columns.get(), 4);
+      column.generated = hidden == 2 || hidden == 3;
+      table.columns.push_back(std::move(column));
+    }
+    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+    if (table.columns.empty()) throw CZelHostError(what + ": it has no columns.");
+  }
+
+  {
+    StatementGuard indexes(Prepare(
+        "SELECT l.name, l.\"unique\", l.origin, l.partial, s.sql FROM pragma_index_list(?1) AS l "
+        "LEFT JOIN sqlite_schema AS s ON s.type = 'index' AND s.name = l.name "
+        "ORDER BY s.rowid, l.seq DESC",
+        what));
+    sqlite3_bind_text(indexes.get(), 1, name.c_str(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(indexes.get())) == SQLITE_ROW) {
+      ZelSourceIndex index;
+      index.name = ColumnText(indexes.get(), 0);
+      index.unique = sqlite3_column_int(indexes.get(), 1) != 0;
+      std::string origin = ColumnText(indexes.get(), 2);
+      index.origin = origin == "pk"  ? ZelSourceIndex::Origin::kPrimaryKey
+                     : origin == "u" ? ZelSourceIndex::Origin::kUnique
+                                     : ZelSourceIndex::Origin::kCreateIndex;
+      index.partial = sqlite3_column_int(indexes.get(), 3) != 0;
+      index.sql = ColumnText(indexes.get(), 4);
+      table.indexes.push_back(std::move(index));
+    }
+    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+  }
+  for (auto& index : table.indexes) {
+    const std::string index_what = "The index " + Quoted(index.name) + " of the table " +
+                                   Quoted(name) + " cannot be read";
+    StatementGuard parts(Prepare(
+        "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno",
+        index_what));
+    sqlite3_bind_text(parts.get(), 1, index.name.c_str(), static_cast<int>(index.name.size()),
+                      SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
+      if (sqlite3_column_int(parts.get(), 0) == -2 ||
+          sqlite3_column_type(parts.get(), 1) == SQLITE_NULL) {
+        index.has_expressions = true;
+        continue;
+      }
+      index.columns.push_back(ColumnText(parts.get(), 1));
+      index.descending.push_back(sqlite3_column_int(parts.get(), 2) != 0);
+    }
+    if (rc != SQLITE_DONE) throw CZelHostError(index_what + ": " + ErrorText() + ".");
+  }
+
+  // The rowid alias: the one primary-key column declared exactly INTEGER in a table with a
+  // rowid. SQLite gives such a key no index of its own, which tells it apart from
+  // "INTEGER PRIMARY KEY DESC" and from keys of other declared types.
+  if (!table.without_rowid && !table.is_virtual) {
+    int key_columns = 0;
+    int candidate = -1;
+    for (size_t i = 0; i < table.columns.size(); ++i) {
+      if (table.columns[i].primary_key_position > 0) {
+        ++key_columns;
+        candidate = static_cast<int>(i);
+      }
+    }
+    bool key_has_index = std::any_of(table.indexes.begin(), table.indexes.end(), [](const auto& x) {
+      return x.origin == ZelSourceIndex::Origin::kPrimaryKey;
+    });
+    if (key_columns == 1 && !key_has_index &&
+        EqualsAsciiNoCase(table.columns[static_cast<size_t>(candidate)].declared_type,
+                          "INTEGER")) {
+      table.rowid_alias = candidate;
+    }
+  }
+
+  {
+    // SQLite numbers a table's foreign keys from the last declared one.
+    StatementGuard keys(Prepare(
+        "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
+        "FROM pragma_foreign_key_list(?1) ORDER BY id DESC, seq",
+        what));
+    sqlite3_bind_text(keys.get(), 1, name.c_str(), static_cast<int>(name.size()),
+                      SQLITE_TRANSIENT);
+    int rc;
+    int current_id = -1;
+    bool missing_targets = false;
+    std::vector<bool> implicit;  // per key: references the parent's primary key implicitly
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+      int id = sqlite3_column_int(keys.get(), 0);
+      if (table.foreign_keys.empty() || id != current_id) {
+        current_id = id;
+        ZelSourceForeignKey key;
+        key.referenced_table = ColumnText(keys.get(), 1);
+        key.on_update = ColumnText(keys.get(), 4);
+        key.on_delete = ColumnText(keys.get(), 5);
+        table.foreign_keys.push_back(std::move(key));
+        implicit.push_back(false);
+      }
+      auto& key = table.foreign_keys.back();
+      key.columns.push_back(ColumnText(keys.get(), 2));
+      if (sqlite3_column_type(keys.get(), 3) == SQLITE_NULL) {
+        implicit.back() = true;
+        missing_targets = true;
+      } else {
+        key.referenced_columns.push_back(ColumnText(keys.get(), 3));
+      }
+    }
+    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+    if (missing_targets) {
+      for (size_t k = 0; k < table.foreign_keys.size(); ++k) {
+        if (!implicit[k]) continue;
+        auto& key = table.foreign_keys[k];
+        key.referenced_columns.clear();
+        StatementGuard parent(Prepare(
+            "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", what));
+        sqlite3_bind_text(parent.get(), 1, key.referenced_table.c_str(),
+                          static_cast<int>(key.referenced_table.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(parent.get()) == SQLITE_ROW) {
+          key.referenced_columns.push_back(ColumnText(parent.get(), 0));
+        }
+        if (key.referenced_columns.size() != key.columns.size()) {
+          throw CZelHostError(what + ": a foreign key refers to the primary key of the table " +
+                              Quoted(key.referenced_table) +
+                              ", which does not exist or has a different number of columns.");
+        }
+      }
+    }
+  }
+  return table;
+}
+
+std::vector<ZelSourceView> CZelSQLiteSource::ReadViews() {
+  const std::string what = "The views of " + Quoted(path_) + " cannot be listed";
+  StatementGuard list(
+      Prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'view' ORDER BY rowid", what));
+  std::vector<ZelSourceView> views;
+  int rc;
+  while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+    views.push_back({ColumnText(list.get(), 0), ColumnText(list.get(), 1)});
+  }
+  if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+  return views;
+}
+
+std::unique_ptr<CZelSQLiteCursor> CZelSQLiteSource::OpenRows(const ZelSourceTable& table) {
+  std::string sql = "SELECT ";
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (i) sql += ", ";
+    sql += QuoteSQLiteName(table.columns[i].name);
+  }
+  sql += " FROM " + QuoteSQLiteName(table.name);
+  if (table.without_rowid) {
+    std::vector<std::pair<int, std::string>> key;
+    for (const auto& column : table.columns) {
+      if (column.primary_key_position > 0)
+        key.emplace_back(column.primary_key_position, column.name);
+    }
+    std::sort(key.begin(), key.end());
+    for (size_t i = 0; i < key.size(); ++i) {
+      sql += (i ? ", " : " ORDER BY ") + QuoteSQLiteName(key[i].second);
+    }
+  } else if (!table.is_virtual) {
+    // The rowid is reachable under any of its three names that no column has taken.
+    for (const char* rowid : {"rowid", "_rowid_", "oid"}) {
+      bool taken = std::any_of(table.columns.begin(), table.columns.end(),
+                               [&](const auto& c) { return EqualsAsciiNoCase(c.name, rowid); });
+      if (!taken) {
+        sql += std::string(" ORDER BY ") + rowid;
+        break;
+      }
+    }
+  }
+  sqlite3_stmt* statement =
+      Prepare(sql, "The rows of the table " + Quoted(table.name) + " cannot be read");
+  return std::unique_ptr<CZelSQLiteCursor>(new CZelSQLiteCursor(
+      this, statement, table.name, static_cast<int>(table.columns.size())));
+}
+
+int64_t CZelSQLiteSource::CountOrphans(const ZelSourceTable& table,
+                                       const ZelSourceForeignKey& key) {
+  std::string sql = "SELECT count(*) FROM " + QuoteSQLiteName(table.name) + " AS c WHERE ";
+  std::string match;
+  for (size_t i = 0; i < key.columns.size(); ++i) {
+    std::string child = "c." + QuoteSQLiteName(key.columns[i]);
+    sql += child + " IS NOT NULL AND ";
+    if (i) match += " AND ";
+    match += "p." + QuoteSQLiteName(key.referenced_columns[i]) + " = " + child;
+  }
+  sql += "NOT EXISTS (SELECT 1 FROM " + QuoteSQLiteName(key.referenced_table) + " AS p WHERE " +
+         match + ")";
+  const std::string what = "The foreign key of the table " + Quoted(table.name) +
+                           " to the table " + Quoted(key.referenced_table) + " cannot be checked";
+  StatementGuard count(Prepare(sql, what));
+  if (sqlite3_step(count.get()) != SQLITE_ROW) throw CZelHostError(what + ": " + ErrorText() + ".");
+  return sqlite3_column_int64(count.get(), 0);
+}
+
+CZelSQLiteCursor::CZelSQLiteCursor(CZelSQLiteSource* source, sqlite3_stmt* statement,
+                                   std::string table, int column_count)
+    : source_(source), statement_(statement), table_(std::move(table)),
+      column_count_(column_count) {}
+
+CZelSQLiteCursor::~CZelSQLiteCursor() { sqlite3_finalize(statement_); }
+
+bool CZelSQLiteCursor::Next() {
+  if (done_) return false;  // a further step would start the statement over
+  int rc = sqlite3_step(statement_);
+  if (rc == SQLITE_ROW) {
+    ++row_number_;
+    return true;
+  }
+  done_ = true;
+  if (rc == SQLITE_DONE) return false;
+  throw CZelHostError("Row " + std::to_string(row_number_ + 1) + " of the table " +
+                      Quoted(table_) + " cannot be read: " + source_->ErrorText() + ".");
+}
+
+ZelSourceValue CZelSQLiteCursor::Value(int column) const {
+  ZelSourceValue value;
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+      value.storage = ZelStorageClass::kInteger;
+      value.integer = sqlite3_column_int64(statement_, column);
+      break;
+    case SQLITE_FLOAT:
+      value.storage = ZelStorageClass::kReal;
+      value.real = sqlite3_column_double(statement_, column);
+      break;
+    case SQLITE_TEXT: {
+      value.storage = ZelStorageClass::kText;
+      const unsigned char* text = sqlite3_column_text(statement_, column);
+      value.bytes = std::string_view(reinterpret_cast<const char*>(text),
+                                     static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+      break;
+    }
+    case SQLITE_BLOB: {
+      value.storage = ZelStorageClass::kBlob;
+      const void* blob = sqlite3_column_blob(statement_, column);
+      size_t size = static_cast<size_t>(sqlite3_column_bytes(statement_, column));
+      if (blob) value.bytes = std::string_view(static_cast<const char*>(blob), size);
+      break;
+    }
+    default:
+      break;
+  }
+  return value;
+}

@@ -1,0 +1,154 @@
+// Read-only access to a SQLite database: the description of its tables (columns, indexes,
+// foreign keys) and views, and a cursor that streams a table's rows one at a time. Names and
+// texts are UTF-8 as SQLite keeps them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The storage class of one SQLite value.
+enum class ZelStorageClass { kNull, kInteger, kReal, kText, kBlob };
+
+// One value of a row as SQLite stores it. `bytes` holds a text (UTF-8 as stored, not
+// checked) or a blob and stays valid until the cursor moves on; it is empty otherwise.
+struct ZelSourceValue {
+  ZelStorageClass storage = ZelStorageClass::kNull;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes;
+};
+
+struct ZelSourceColumn {
+  std::string name;
+  std::string declared_type;                // as written, possibly empty
+  bool not_null = false;
+  std::optional<std::string> default_text;  // the default expression as written
+  int primary_key_position = 0;             // 1-based position in the primary key, 0 if not
+  bool generated = false;                   // a generated (computed) column
+};
+
+struct ZelSourceIndex {
+  enum class Origin { kCreateIndex, kUnique, kPrimaryKey };
+  std::string name;
+  bool unique = false;
+  Origin origin = Origin::kCreateIndex;
+  bool partial = false;           // has a WHERE clause
+  bool has_expressions = false;   // some key part is an expression, not a column
+  std::vector<std::string> columns;  // key columns in order; expressions are left out
+  std::vector<bool> descending;      // one flag per entry of `columns`
+  std::string sql;                // CREATE INDEX text; empty for automatic indexes
+};
+
+struct ZelSourceForeignKey {
+  std::string referenced_table;
+  std::vector<std::string> columns;             // in this table
+  std::vector<std::string> referenced_columns;  // in the referenced table, pairwise
+  std::string on_update;                        // SQLite's words, e.g. "NO ACTION", "CASCADE"
+  std::string on_delete;
+};
+
+struct ZelSourceTable {
+  std::string name;
+  std::string sql;  // CREATE TABLE text as stored
+  std::vector<ZelSourceColumn> columns;
+  int rowid_alias = -1;  // index in `columns` of the INTEGER PRIMARY KEY column, or -1
+  bool without_rowid = false;
+  bool is_virtual = false;
+  std::vector<ZelSourceIndex> indexes;           // in creation order
+  std::vector<ZelSourceForeignKey> foreign_keys;  // in declaration order
+};
+
+struct ZelSourceView {
+  std::string name;
+  std::string sql;  // CREATE VIEW text as stored
+};
+
+class CZelSQLiteCursor;
+
+// An open database. All reads happen inside one read transaction begun at opening, so that
+// every description and cursor sees the same state of the database, also while another
+// process writes to it.
+class CZelSQLiteSource {
+ public:
+  // Opens the file read-only and checks that it is a SQLite database. Throws CZelHostError
+  // naming the file when it is missing, unreadable or not a database.
+  explicit CZelSQLiteSource(const std::string& path);
+  CZelSQLiteSource(const CZelSQLiteSource&) = delete;
+  CZelSQLiteSource& operator=(const CZelSQLiteSource&) = delete;
+  ~CZelSQLiteSource();
+
+  // The ordinary tables (not SQLite's internal sqlite_ tables, not shadow tables of virtual
+  // ones) in creation order, each fully described. Throws CZelHostError naming the table.
+  std::vector<ZelSourceTable> ReadTables();
+  // The views in creation order.
+  std::vector<ZelSourceView> ReadViews();
+  // A cursor over every row of `table` (as ReadTables gave it): its columns in order, rows
+  // in rowid (or primary-key) order. The cursor must not outlive this source.
+  // Throws CZelHostError naming the table.
+  std::unique_ptr<CZelSQLiteCursor> OpenRows(const ZelSourceTable& table);
+  // The rows of `table` whose foreign key `key` (one of table.foreign_keys) refers to no row of
+  // the referenced table: rows whose key columns are all non-NULL and match no referenced row.
+  // REQUIRES: the referenced table and columns exist. Throws CZelHostError naming the table.
+  int64_t CountOrphans(const ZelSourceTable& table, const ZelSourceForeignKey& key);
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  friend class CZelSQLiteCursor;
+  // A prepared statement that the caller finalizes. Throws CZelHostError with `what`.
+  sqlite3_stmt* Prepare(const std::string& sql, const std::string& what);
+  void Execute(const std::string& sql, const std::string& what);
+  std::string ErrorText() const;
+
+  ZelSourceTable ReadTable(const std::string& name, const std::string& sql);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+};
+
+// Streams the rows of one table. Values are read straight from SQLite: nothing is kept
+// beyond the current row.
+class CZelSQLiteCursor {
+ public:
+  CZelSQLiteCursor(const CZelSQLiteCursor&) = delete;
+  CZelSQLiteCursor& operator=(const CZelSQLiteCursor&) = delete;
+  ~CZelSQLiteCursor();
+
+  // Moves to the next row; false at the end and ever after. Throws CZelHostError naming the table.
+  bool Next();
+  int ColumnCount() const { return column_count_; }
+  // Value `column` (0-based) of the current row. REQUIRES: Next returned true.
+  ZelSourceValue Value(int column) const;
+  // 1-based number of the current row in reading order.
+  int64_t RowNumber() const { return row_number_; }
+
+ private:
+  friend class CZelSQLiteSource;
+  CZelSQLiteCursor(CZelSQLiteSource* source, sqlite3_stmt* statement, std::string table,
+                   int column_count);
+
+  CZelSQLiteSource* source_;  // not owned
+  sqlite3_stmt* statement_;
+  std::string table_;
+  int column_count_;
+  int64_t row_number_ = 0;
+  bool done_ = false;
+};
+
+// The column of `table` that SQLite means by `name`: the exact name, else the first that
+// differs only in ASCII letter case (as SQLite compares column names). -1 if none.
+int SourceColumnIndex(const ZelSourceTable& table, std::string_view name);
+
+// The indexes in `table.columns` of the primary key's columns, in key order (by their
+// primary_key_position); empty when the table has no declared primary key.
+std::vector<int> PrimaryKeyColumns(const ZelSourceTable& table);
+
+// A SQLite identifier in double quotes, inner quotes doubled.
+std::string QuoteSQLiteName(std::string_view name);

@@ -1,0 +1,104 @@
+#include "host/source/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "host/base/sentence_text.h"
+#include "platform/text.h"
+
+namespace {
+
+std::string ToChars(double value, bool fixed) {
+  // The longest shortest positional form of a double has 309 digits before the point or 324
+  // after it, with sign and point.
+  char buffer[400];
+  auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed)
+                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (result.ec != std::errc()) return {};
+  return std::string(buffer, result.ptr);
+}
+
+DataTypes TagOfKind(ZelTargetKind kind) {
+  switch (kind) {
+    case ZelTargetKind::kNumber:
+    case ZelTargetKind::kDecimal:
+      return dtNumber;
+    case ZelTargetKind::kBinary:
+      return dtBinary;
+    case ZelTargetKind::kDateTime:
+      return dtDateTime;
+    case ZelTargetKind::kText:
+      break;
+  }
+  return dtString;
+}
+
+
+}  // namespace
+
+std::string RealText(double value) { return ToChars(value, false); }
+
+std::string RealTextFixed(double value) { return ToChars(value, true); }
+
+ZelValueProblem CheckValue(const ZelSourceValue& value, ZelTargetKind target) {
+  switch (value.storage) {
+    case ZelStorageClass::kReal:
+      return std::isfinite(value.real) ? ZelValueProblem::kNone : ZelValueProblem::kNonFiniteReal;
+    case ZelStorageClass::kText:
+      if (target == ZelTargetKind::kBinary) return ZelValueProblem::kNone;
+      if (!zel::IsValidUtf8(value.bytes)) return ZelValueProblem::kInvalidUtf8;
+      if (value.bytes.find('\0') != std::string_view::npos) return ZelValueProblem::kZeroCharacter;
+      return ZelValueProblem::kNone;
+    default:
+      return ZelValueProblem::kNone;
+  }
+}
+
+std::string DescribeValueProblem(ZelValueProblem problem, std::string_view table,
+                                 std::string_view column, int64_t row) {
+  std::string where = "Row " + std::to_string(row) + " of the table " + Quoted(table) +
+                      " holds in the column " + Quoted(column) + " ";
+  switch (problem) {
+    case ZelValueProblem::kNonFiniteReal:
+      return where + "an infinite or NaN real, which MySQL cannot hold.";
+    case ZelValueProblem::kInvalidUtf8:
+      return where + "a text that is not valid UTF-8, which MySQL cannot hold as text.";
+    case ZelValueProblem::kZeroCharacter:
+      return where + "a text with a zero character, which the script cannot carry.";
+    case ZelValueProblem::kNone:
+      break;
+  }
+  return {};
+}
+
+ZelTaggedValue TagValue(const ZelSourceValue& value, ZelTargetKind target) {
+  ZelTaggedValue tagged;
+  bool numeric = target == ZelTargetKind::kNumber || target == ZelTargetKind::kDecimal;
+  switch (value.storage) {
+    case ZelStorageClass::kNull:
+      tagged.is_null = true;
+      tagged.tag = TagOfKind(target);
+      break;
+    case ZelStorageClass::kInteger:
+      tagged.tag = numeric ? dtNumber : dtString;
+      tagged.text = std::to_string(value.integer);
+      break;
+    case ZelStorageClass::kReal:
+      tagged.tag = numeric ? dtNumber : dtString;
+      // A DECIMAL column gets an exact decimal literal, never an approximate one with exponent.
+      tagged.text =
+          target == ZelTargetKind::kDecimal ? RealTextFixed(value.real) : RealText(value.real);
+      break;
+    case ZelStorageClass::kText:
+      tagged.tag = target == ZelTargetKind::kBinary ? dtBinary : dtString;
+      tagged.text = std::string(value.bytes);
+      break;
+    case ZelStorageClass::kBlob:
+      tagged.tag = dtBinary;
+      tagged.text = std::string(value.bytes);
+      break;
+  }
+  return tagged;
+}

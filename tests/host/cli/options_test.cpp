@@ -1,0 +1,201 @@
+#include "host/cli/options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+
+#include "host_test_util.h"
+
+namespace {
+
+using zeltest::TempDir;
+using zeltest::WriteFile;
+
+class OptionsTest : public testing::Test {
+ protected:
+  OptionsTest() {
+    source_ = dir_.Path("shop.db");
+    zeltest::MakeDatabase(source_, "CREATE TABLE t(a);");
+  }
+
+  ZelCommandLine Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "zelmysqlphp");
+    std::vector<const char*> argv;
+    for (const auto& arg : args) argv.push_back(arg.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data(),
+                            [this](const std::string& name) -> std::optional<std::string> {
+                              auto it = environment_.find(name);
+                              if (it == environment_.end()) return std::nullopt;
+                              return it->second;
+                            });
+  }
+
+  // The error of a command line that must fail: one line, exit status 2.
+  std::string Error(std::vector<std::string> args) {
+    ZelCommandLine line = Parse(std::move(args));
+    EXPECT_FALSE(line.run);
+    EXPECT_EQ(line.exit_status, 2);
+    EXPECT_TRUE(line.standard_error.starts_with("zelmysqlphp: ")) << line.standard_error;
+    EXPECT_TRUE(line.standard_error.ends_with(".\n")) << line.standard_error;
+    EXPECT_EQ(std::count(line.standard_error.begin(), line.standard_error.end(), '\n'), 1);
+    return line.standard_error;
+  }
+
+  TempDir dir_;
+  std::string source_;
+  std::map<std::string, std::string> environment_;
+};
+
+TEST_F(OptionsTest, TakesTheDefaults) {
+  ZelCommandLine line = Parse({"convert", source_, "-o", "out.php"});
+  ASSERT_TRUE(line.run) << line.standard_error;
+  const ZelConvertOptions& o = line.options;
+  EXPECT_EQ(o.source, source_);
+  EXPECT_EQ(o.output, "out.php");
+  EXPECT_EQ(o.database, "shop");  // the base name of the source
+  EXPECT_EQ(o.host, "localhost");
+  EXPECT_EQ(o.port, 3306);
+  EXPECT_EQ(o.user, "");
+  EXPECT_EQ(o.password, "");
+  EXPECT_FALSE(o.password_given);
+  EXPECT_FALSE(o.crlf || o.no_backquotes || o.no_comments || o.drop_database || o.append ||
+               o.no_data || o.no_views || o.legacy_php || o.quiet);
+  EXPECT_TRUE(o.tables.empty());
+  EXPECT_EQ(o.charset, "utf8mb4");
+  EXPECT_EQ(o.engine, "InnoDB");
+  EXPECT_EQ(o.batch_rows, 1000);
+  EXPECT_EQ(o.batch_bytes, 1000000);
+  EXPECT_EQ(o.project, "");
+  EXPECT_EQ(o.save_project, "");
+  EXPECT_EQ(o.given, (std::set<std::string>{"output"}));
+}
+
+TEST_F(OptionsTest, ParsesEveryOption) {
+  std::string project = dir_.Path("old.json");
+  WriteFile(project, "{}");
+  ZelCommandLine line =
+      Parse({"convert",      source_,         "--output",     "x.php",  "--database",
+             "store",        "--host",        "db.example",   "--port", "3307",
+             "--user",       "admin",         "--crlf",       "--no-backquotes",
+             "--no-comments", "--drop-database", "--append",  "--tables", "a,b",
+             "--tables",     "c",             "--no-data",    "--no-views",
+             "--charset",    "latin1",        "--engine",     "MyISAM", "--batch-rows",
+             "50",           "--batch-bytes", "4096",         "--legacy-php",
+             "--project",    project,         "--save-project", "new.json", "--quiet"});
+  ASSERT_TRUE(line.run) << line.standard_error;
+  const ZelConvertOptions& o = line.options;
+  EXPECT_EQ(o.output, "x.php");
+  EXPECT_EQ(o.database, "store");
+  EXPECT_EQ(o.host, "db.example");
+  EXPECT_EQ(o.port, 3307);
+  EXPECT_EQ(o.user, "admin");
+  EXPECT_TRUE(o.crlf && o.no_backquotes && o.no_comments && o.drop_database && o.append &&
+              o.no_data && o.no_views && o.legacy_php && o.quiet);
+  EXPECT_EQ(o.tables, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(o.charset, "latin1");
+  EXPECT_EQ(o.engine, "MyISAM");
+  EXPECT_EQ(o.batch_rows, 50);
+  EXPECT_EQ(o.batch_bytes, 4096);
+  EXPECT_EQ(o.project, project);
+  EXPECT_EQ(o.save_project, "new.json");
+  EXPECT_EQ(o.given.size(), 21u);
+  EXPECT_TRUE(o.given.count("port"));
+  EXPECT_FALSE(o.given.count("password-file"));
+}
+
+TEST_F(OptionsTest, RefusesAPasswordAnywhereOnTheCommandLine) {
+  const std::string message =
+      "zelmysqlphp: a password on the command line can be read by every user of the machine; "
+      "put it in a file given with --password-file FILE or in the environment variable "
+      "ZELMYSQLPHP_PASSWORD.\n";
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--password", "secret"}), message);
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--password=secret"}), message);
+  EXPECT_EQ(Error({"--password", "x", "convert", source_, "-o", "o.php"}), message);
+  EXPECT_EQ(Error({"convert", "--password"}), message);
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--", "--password"}), message);
+}
+
+TEST_F(OptionsTest, ReadsThePasswordFromAFileOrTheEnvironment) {
+  std::string file = dir_.Path("pass");
+  WriteFile(file, "from file\r\nsecond line\n");
+  chmod(file.c_str(), 0600);
+  environment_["ZELMYSQLPHP_PASSWORD"] = "from environment";
+
+  ZelCommandLine from_file = Parse({"convert", source_, "-o", "o.php", "--password-file", file});
+  ASSERT_TRUE(from_file.run) << from_file.standard_error;
+  EXPECT_EQ(from_file.options.password, "from file");  // the file wins over the environment
+  EXPECT_TRUE(from_file.options.password_given);
+  EXPECT_TRUE(from_file.warnings.empty());
+
+  ZelCommandLine from_environment = Parse({"convert", source_, "-o", "o.php"});
+  EXPECT_EQ(from_environment.options.password, "from environment");
+  EXPECT_TRUE(from_environment.options.password_given);
+
+  environment_.clear();
+  std::string open_file = dir_.Path("open");
+  WriteFile(open_file, "pw");
+  chmod(open_file.c_str(), 0644);
+  ZelCommandLine warned = Parse({"convert", source_, "-o", "o.php", "--password-file", open_file});
+  EXPECT_EQ(warned.options.password, "pw");
+  EXPECT_EQ(warned.warnings,
+            std::vector<std::string>{"The password file \"" + open_file +
+                                     "\" can be read by other users; chmod 600 keeps it yours."});
+
+  Error({"convert", source_, "-o", "o.php", "--password-file", dir_.Path("none")});
+}
+
+TEST_F(OptionsTest, ChecksValues) {
+  struct Case {
+    std::vector<std::string> extra;
+    const char* message_part;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--port", "0"}, "--port"},
+           {{"--port", "65536"}, "--port"},
+           {{"--port", "x"}, "--port"},
+           {{"--batch-rows", "0"}, "--batch-rows"},
+           {{"--batch-bytes", "-5"}, "--batch-bytes"},
+           {{"--batch-bytes", "2000000000"}, "--batch-bytes"},
+           {{"--max-packet", "100"}, "--max-packet"},
+           {{"--charset", "utf8; DROP"}, "the character set \"utf8; DROP\""},
+           {{"--engine", ""}, "the engine \"\""},
+           {{"--database", "name "}, "The database \"name \""},
+           {{"--frobnicate"}, "--frobnicate"},
+       }) {
+    std::vector<std::string> args = {"convert", source_, "-o", "o.php"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    EXPECT_NE(Error(args).find(c.message_part), std::string::npos) << c.extra[0];
+  }
+  EXPECT_NE(Error({"convert", source_}).find("--output"), std::string::npos);
+  EXPECT_EQ(Parse({"convert", source_, "-o", "o.php", "--tables", "a,,b"}).options.tables,
+            (std::vector<std::string>{"a", "b"}));
+  EXPECT_NE(Error({"convert", dir_.Path("missing.db"), "-o", "o.php"}).find("missing.db"),
+            std::string::npos);
+  Error({});
+  Error({"transmogrify"});
+}
+
+TEST_F(OptionsTest, ShowsHelpAndVersion) {
+  ZelCommandLine help = Parse({"--help"});
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.standard_output.find("convert"), std::string::npos);
+  ZelCommandLine convert_help = Parse({"convert", "--help"});
+  EXPECT_EQ(convert_help.exit_status, 0);
+  for (const char* option :
+       {"--output",      "--database",      "--host",       "--port",
+        "--user",        "--password-file", "--crlf",       "--no-backquotes",
+        "--no-comments", "--drop-database", "--append",     "--tables",
+        "--no-data",     "--no-views",      "--charset",    "--engine",
+        "--batch-rows",  "--batch-bytes",   "--max-packet", "--legacy-php",
+        "--project",     "--save-project",  "--quiet",      "ZELMYSQLPHP_PASSWORD"}) {
+    EXPECT_NE(convert_help.standard_output.find(option), std::string::npos) << option;
+  }
+  ZelCommandLine version = Parse({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.standard_output, VersionText() + "\n");
+  EXPECT_TRUE(VersionText().starts_with("zelmysqlphp 1.6.0 (SQLite 3."));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "host/plan/conversion_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "host_test_util.h"
+
+namespace {
+
+using zeltest::MakeDatabase;
+using zeltest::TempDir;
+
+std::vector<std::string> TableNames(const ZelConversionPlan& plan) {
+  std::vector<std::string> names;
+  for (const auto& t : plan.tables) names.push_back(t.source.name);
+  return names;
+}
+
+const ZelTablePlan& Table(const ZelConversionPlan& plan, const std::string& name) {
+  for (const auto& t : plan.tables) {
+    if (t.source.name == name) return t;
+  }
+  throw std::runtime_error("no table " + name);
+}
+
+TEST(ConversionPlanTest, OrdersTablesAfterTheTablesTheyReferTo) {
+  TempDir dir;
+  std::string path = dir.Path("order.db");
+  MakeDatabase(path,
+               "CREATE TABLE line(id INTEGER PRIMARY KEY, bill INT REFERENCES bill(id),"
+               " item INT REFERENCES item(id));"
+               "CREATE TABLE bill(id INTEGER PRIMARY KEY, customer INT REFERENCES customer(id));"
+               "CREATE TABLE customer(id INTEGER PRIMARY KEY, boss INT REFERENCES customer(id));"
+               "CREATE TABLE item(id INTEGER PRIMARY KEY, name TEXT UNIQUE);"
+               "CREATE TABLE a(id INTEGER PRIMARY KEY, b INT REFERENCES b(id));"
+               "CREATE TABLE b(id INTEGER PRIMARY KEY, a INT REFERENCES a(id));"
+               "INSERT INTO customer VALUES (1, NULL), (2, 1);"
+               "INSERT INTO bill VALUES (10, 2); INSERT INTO item VALUES (5, 'pen');"
+               "INSERT INTO line VALUES (1, 10, 5);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_TRUE(plan.warnings.empty()) << testing::PrintToString(plan.warnings);
+  EXPECT_EQ(TableNames(plan),
+            (std::vector<std::string>{"customer", "bill", "item", "line", "a", "b"}));
+  const ZelTablePlan& line = Table(plan, "line");
+  ASSERT_EQ(line.foreign_keys.size(), 2u);
+  EXPECT_EQ(plan.tables[line.foreign_keys[0].referenced_table].source.name, "bill");
+  EXPECT_EQ(plan.tables[line.foreign_keys[1].referenced_table].source.name, "item");
+  EXPECT_FALSE(line.foreign_keys[0].deferred);
+  EXPECT_TRUE(Table(plan, "customer").foreign_keys[0].deferred);  // refers to itself
+  EXPECT_TRUE(Table(plan, "a").foreign_keys[0].deferred);         // closes the cycle a, b
+  EXPECT_FALSE(Table(plan, "b").foreign_keys[0].deferred);
+  EXPECT_EQ(Table(plan, "line").rows, 1);
+  EXPECT_TRUE(Table(plan, "line").primary_key);
+  // The rowid aliases are BIGINT, so the referencing INT columns are widened to match.
+  EXPECT_EQ(Table(plan, "line").columns[1].TypeText(), "BIGINT");
+  ASSERT_EQ(Table(plan, "item").indexes.size(), 1u);
+  EXPECT_TRUE(Table(plan, "item").indexes[0].unique);
+}
+
+TEST(ConversionPlanTest, DropsForeignKeysMySQLWouldRefuse) {
+  TempDir dir;
+  std::string path = dir.Path("fk.db");
+  MakeDatabase(path,
+               "CREATE TABLE p(id INTEGER PRIMARY KEY, code TEXT, loose INT);"
+               "CREATE TABLE c(a INT REFERENCES p(id) ON DELETE SET DEFAULT,"
+               " b INT REFERENCES p(loose), d INT REFERENCES gone(x), e TEXT REFERENCES p(id),"
+               " f INT NOT NULL DEFAULT 0 REFERENCES p(id) ON DELETE SET NULL);"
+               "INSERT INTO p VALUES (1, 'x', 1);"
+               "INSERT INTO c VALUES (1, 1, 1, '1', 1), (7, NULL, NULL, NULL, 1);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_EQ(plan.warnings,
+            (std::vector<std::string>{
+                "The foreign key of the table \"c\" on (\"a\") is not written: 1 row refers to no "
+                "row of the table \"p\", which MySQL would refuse.",
+                "The foreign key of the table \"c\" on (\"b\") refers to columns of the table "
+                "\"p\" that no key or index begins with; it is not written.",
+                "The foreign key of the table \"c\" on (\"d\") refers to the table \"gone\", "
+                "which is not converted; it is not written.",
+                "The foreign key of the table \"c\" on (\"f\") has the action SET NULL on columns "
+                "that do not take NULL, which MySQL refuses; it is written as NO ACTION.",
+                "The foreign key of the table \"c\" on (\"e\") joins columns of different kinds "
+                "(such as a number and a text), which MySQL does not join; it is not written."}));
+  const ZelTablePlan& c = Table(plan, "c");
+  ASSERT_EQ(c.foreign_keys.size(), 1u);
+  EXPECT_EQ(c.source.foreign_keys[c.foreign_keys[0].source_index].columns,
+            std::vector<std::string>{"f"});
+  EXPECT_EQ(c.foreign_keys[0].on_delete, faNoAction);
+}
+
+// A text key whose values end in blanks is written as VARBINARY; the columns that refer to it,
+// directly or through another foreign key, follow it, so the foreign keys are kept.
+TEST(ConversionPlanTest, ReferencingColumnsFollowAKeyWrittenAsBinary) {
+  TempDir dir;
+  std::string path = dir.Path("binary_key.db");
+  MakeDatabase(path,
+               "CREATE TABLE grandchild(code TEXT REFERENCES child(code));"
+               "CREATE TABLE parent(code TEXT PRIMARY KEY);"
+               "CREATE TABLE child(code VARCHAR(20) DEFAULT 'C' REFERENCES parent(code));"
+               "CREATE INDEX child_code ON child(code);"
+               "INSERT INTO parent VALUES ('C '), ('C');"
+               "INSERT INTO child VALUES ('C '), (NULL);"
+               "INSERT INTO grandchild VALUES ('C ');");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_EQ(plan.warnings,
+            (std::vector<std::string>{
+                "The column \"code\" of the table \"parent\" holds texts that end with blanks in "
+                "a unique key, where MySQL's text comparison would ignore those blanks; it is "
+                "written as VARBINARY(255).",
+                "The column \"code\" of the table \"child\" is joined by a foreign key to a key "
+                "written as binary; it is written as VARBINARY(255) so that both compare alike.",
+                "The default 'C' of the column \"code\" of the table \"child\" is dropped: "
+                "defaults of binary columns are not carried.",
+                "The column \"code\" of the table \"grandchild\" is joined by a foreign key to a "
+                "key written as binary; it is written as VARBINARY(255) so that both compare "
+                "alike."}));
+  EXPECT_EQ(TableNames(plan), (std::vector<std::string>{"parent", "child", "grandchild"}));
+  for (const ZelTablePlan& t : plan.tables) {
+    const ZelMappedColumn& code = t.columns[0];
+    EXPECT_EQ(code.TypeText(), "VARBINARY(255)") << t.source.name;
+    EXPECT_EQ(code.kind, ZelTargetKind::kBinary) << t.source.name;
+    EXPECT_EQ(code.default_value.kind, ZelMappedDefault::Kind::kNone) << t.source.name;
+    EXPECT_EQ(t.foreign_keys.size(), t.source.name == "parent" ? 0u : 1u) << t.source.name;
+  }
+}
+
+TEST(ConversionPlanTest, PlansIndexesAndRefusedPrimaryKeys) {
+  TempDir dir;
+  std::string path = dir.Path("idx.db");
+  MakeDatabase(path,
+               "CREATE TABLE t(k TEXT PRIMARY KEY, v INT, w INT);"
+               "CREATE UNIQUE INDEX t_part ON t(v) WHERE v > 0;"
+               "CREATE INDEX t_expr ON t(abs(w));"
+               "CREATE INDEX t_vw ON t(v, w DESC);"
+               "INSERT INTO t VALUES (NULL, 1, 2), ('a', 2, 3);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  const ZelTablePlan& t = plan.tables[0];
+  EXPECT_FALSE(t.primary_key);  // it holds NULL
+  ASSERT_EQ(t.indexes.size(), 3u);
+  EXPECT_EQ(t.indexes[0].name, "sqlite_primary_key");
+  EXPECT_EQ(t.indexes[0].columns, std::vector<std::string>{"k"});
+  EXPECT_TRUE(t.indexes[0].unique);
+  EXPECT_EQ(t.indexes[1].name, "t_part");
+  EXPECT_FALSE(t.indexes[1].unique);
+  EXPECT_EQ(t.indexes[2].name, "t_vw");
+  EXPECT_EQ(t.indexes[2].descending, (std::vector<bool>{false, true}));
+  EXPECT_EQ(plan.warnings.size(), 3u) << testing::PrintToString(plan.warnings);
+}
+
+TEST(ConversionPlanTest, SelectsTablesAndCollectsErrors) {
+  TempDir dir;
+  std::string path = dir.Path("sel.db");
+  MakeDatabase(path,
+               "CREATE TABLE keep(r REAL); INSERT INTO keep VALUES (9e999);"
+               "CREATE TABLE skip(a); CREATE VIEW v AS SELECT * FROM keep;");
+  CZelSQLiteSource source(path);
+  ZelPlanOptions options;
+  options.tables = {"keep", "nope"};
+  options.views = false;
+  ZelConversionPlan plan = PlanConversion(source, options);
+  EXPECT_EQ(TableNames(plan), std::vector<std::string>{"keep"});
+  EXPECT_TRUE(plan.views.empty());
+  EXPECT_EQ(plan.errors,
+            (std::vector<std::string>{
+                "The table \"nope\" given with --tables is not in the database \"" + path + "\".",
+                "Row 1 of the table \"keep\" holds in the column \"r\" an infinite or NaN real, "
+                "which MySQL cannot hold."}));
+  ZelConversionPlan all = PlanConversion(source, ZelPlanOptions{});
+  ASSERT_EQ(all.views.size(), 1u);
+  EXPECT_EQ(all.views[0].name, "v");
+}
+
+}  // namespace

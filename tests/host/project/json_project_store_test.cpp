@@ -1,0 +1,192 @@
+#include "host/project/json_project_store.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/base/host_error.h"
+#include "host_test_util.h"
+
+namespace {
+
+using zeltest::ReadFile;
+using zeltest::TempDir;
+using zeltest::WriteFile;
+
+// A save as the infos make one: a project with a connection password and two tables.
+void WriteProject(CZelSerializer& s) {
+  s.OpenSection(u"Options", 1);
+  s.WriteInt(u"Version", 3);
+  s.WriteString(u"Title", u"Caf\u00e9 \"Z\"\nline two \U0001F600", 0);
+  s.CloseSection();
+  s.OpenSection(u"Common", 1);
+  s.WriteString(u"DatabaseName", u"shop", 0);
+  s.WriteString(u"UserPass", u"s3cr\u00e9t-pass", 1);
+  s.WriteInt(u"Port", -1);
+  s.CloseSection();
+  s.OpenSection(u"Table2", 1);  // sub-sections stay in creation order, not name order
+  s.WriteString(u"Name", u"b", 0);
+  s.OpenSection(u"Field1", 1);
+  s.WriteInt(u"Selected", 1);
+  s.CloseSection();
+  s.CloseSection();
+  s.OpenSection(u"Table1", 1);
+  s.WriteString(u"Name", u"a", 0);
+  s.CloseSection();
+  s.OpenSection(u"Options", 0);  // a derived class adding to its base's section
+  s.WriteInt(u"Extra", 7);
+  s.CloseSection();
+}
+
+TEST(JsonProjectStoreTest, RoundTripsTheWholeTree) {
+  TempDir dir;
+  CZelJsonProjectStore store(dir.Path("project.key"));
+  WriteProject(store);
+  std::string path = dir.Path("shop.zelproject");
+  store.Save(path);
+
+  CZelJsonProjectStore loaded(dir.Path("project.key"));
+  loaded.Load(path);
+  EXPECT_EQ(loaded.Dump(), store.Dump());
+  std::string again = dir.Path("again.zelproject");
+  loaded.Save(again);
+  CZelJsonProjectStore reloaded(dir.Path("project.key"));
+  reloaded.Load(again);
+  EXPECT_EQ(reloaded.Dump(), store.Dump());
+
+  // Reading behaves as the in-memory store does.
+  EXPECT_EQ(loaded.GetSectionNames(),
+            (std::vector<ZelString>{u"Options", u"Common", u"Table2", u"Table1"}));
+  loaded.OpenSection(u"Common", 0);
+  EXPECT_EQ(loaded.ReadString(u"UserPass", u"", 1), u"s3cr\u00e9t-pass");
+  EXPECT_EQ(loaded.ReadInt(u"Port", 0), -1);
+  EXPECT_EQ(loaded.ReadInt(u"Missing", 42), 42);
+  loaded.CloseSection();
+  loaded.OpenSection(u"Nothing", 0);
+  EXPECT_EQ(loaded.ReadString(u"Name", u"default", 0), u"default");
+  loaded.CloseSection();
+  EXPECT_EQ(loaded.SectionExists(u"Nothing"), 0);
+}
+
+TEST(JsonProjectStoreTest, WritesSectionsAndKeysInWrittenOrder) {
+  TempDir dir;
+  CZelJsonProjectStore store(dir.Path("project.key"));
+  store.WriteString(u"Zeta", u"z", 0);
+  store.WriteInt(u"Alpha", 1);
+  store.OpenSection(u"S2", 1);
+  store.WriteInt(u"b", 2);
+  store.WriteInt(u"a", 1);
+  store.CloseSection();
+  store.OpenSection(u"S1", 1);
+  store.CloseSection();
+  EXPECT_EQ(store.ToJson(),
+            "{\n"
+            "  \"format\": \"zelmysqlphp project\",\n"
+            "  \"version\": 1,\n"
+            "  \"keys\": {\n"
+            "    \"Zeta\": \"z\",\n"
+            "    \"Alpha\": 1\n"
+            "  },\n"
+            "  \"sections\": {\n"
+            "    \"S2\": {\n"
+            "      \"keys\": {\n"
+            "        \"b\": 2,\n"
+            "        \"a\": 1\n"
+            "      }\n"
+            "    },\n"
+            "    \"S1\": {}\n"
+            "  }\n"
+            "}\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("project.key")));  // no secret, no key
+}
+
+TEST(JsonProjectStoreTest, NeverStoresProtectedValuesInTheClear) {
+  TempDir dir;
+  std::string key_path = dir.Path("conf/zelmysqlphp/project.key");
+  CZelJsonProjectStore store(key_path);
+  WriteProject(store);
+  std::string path = dir.Path("p.json");
+  store.Save(path);
+  std::string text = ReadFile(path);
+  EXPECT_EQ(text.find("s3cr"), std::string::npos);
+  EXPECT_NE(text.find("\"UserPass\": {\n          \"sealed\": \""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"DatabaseName\": \"shop\""), std::string::npos);
+  EXPECT_EQ(zeltest::FileMode(path), 0600u);
+  EXPECT_EQ(zeltest::FileMode(key_path), 0600u);
+  EXPECT_EQ(zeltest::FileMode(dir.Path("conf/zelmysqlphp")), 0700u);
+}
+
+TEST(JsonProjectStoreTest, ProtectedValueWithoutItsKeyIsAnError) {
+  TempDir dir;
+  CZelJsonProjectStore store(dir.Path("a.key"));
+  WriteProject(store);
+  std::string path = dir.Path("p.json");
+  store.Save(path);
+
+  CZelJsonProjectStore other(dir.Path("missing.key"));
+  other.OpenSection(u"Kept", 1);
+  other.CloseSection();
+  try {
+    other.Load(path);
+    FAIL() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The protected value of the key \"UserPass\" of the section \"Common\" in the "
+              "project file \"" + path + "\" cannot be read. The key file \"" +
+                  dir.Path("missing.key") + "\" of the protected values does not exist.");
+  }
+  EXPECT_EQ(other.Dump(), "[Kept]\n");  // the tree is as it was
+}
+
+TEST(JsonProjectStoreTest, ReportsFilesItCannotLoad) {
+  TempDir dir;
+  struct Case {
+    const char* content;
+    const char* message;
+  };
+  for (Case c : {
+           Case{"{ not json", "is not valid JSON (at byte 4)."},
+           Case{"[]", "is not a zelmysqlphp project file."},
+           Case{"{\"format\": \"other\", \"version\": 1}", "is not a zelmysqlphp project file."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 2}",
+                "has version 2, which this zelmysqlphp does not read."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": {\"a\": 1.5}}",
+                "is malformed: the key \"a\" of the file holds neither a number, a text nor a "
+                "sealed text."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": 3000000000}}",
+                "is malformed: the key \"a\" of the file holds a number beyond 32 bits."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": "
+                "{\"S\": {\"sections\": {\"T\": []}}}}",
+                "is malformed: the section \"T\" of the section \"S\" is not an object."},
+       }) {
+    std::string path = dir.Path("bad.json");
+    WriteFile(path, c.content);
+    CZelJsonProjectStore store(dir.Path("k.key"));
+    try {
+      store.Load(path);
+      FAIL() << c.content;
+    } catch (const CZelHostError& error) {
+      std::string what = error.what();
+      EXPECT_NE(what.find(std::string(" \"") + path + "\" " + c.message), std::string::npos)
+          << what;
+    }
+  }
+  CZelJsonProjectStore store(dir.Path("k.key"));
+  EXPECT_THROW(store.Load(dir.Path("absent.json")), CZelHostError);
+}
+
+TEST(JsonProjectStoreTest, AFailedSaveLeavesTheFileUntouched) {
+  TempDir dir;
+  std::string path = dir.Path("p.json");
+  WriteFile(path, "old");
+  // The key folder cannot be made (a file is in its way): sealing fails before writing.
+  WriteFile(dir.Path("blocked"), "");
+  CZelJsonProjectStore store(dir.Path("blocked/project.key"));
+  WriteProject(store);
+  EXPECT_THROW(store.Save(path), CZelHostError);
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_THROW(store.Save(dir.Path("no/such/folder/p.json")), CZelHostError);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+#include "host/source/sqlite_source.h"
+
+#include <gtest/gtest.h>
+
+#include "host/base/host_error.h"
+#include "host_test_util.h"
+
+namespace {
+
+using zeltest::MakeDatabase;
+using zeltest::TempDir;
+
+const ZelSourceTable* Find(const std::vector<ZelSourceTable>& tables, const std::string& name) {
+  for (const auto& table : tables) {
+    if (table.name == name) return &table;
+  }
+  return nullptr;
+}
+
+TEST(SQLiteSourceTest, DescribesColumnsAndSkipsInternalTables) {
+  TempDir dir;
+  std::string path = dir.Path("shop.db");
+  MakeDatabase(path,
+               "CREATE TABLE item(id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40) NOT NULL "
+               "DEFAULT 'none', price DECIMAL(10,2) DEFAULT 0, added TEXT DEFAULT "
+               "CURRENT_TIMESTAMP, note, twice INT GENERATED ALWAYS AS (price * 2));"
+               "INSERT INTO item(name) VALUES ('x');"
+               "CREATE TABLE \"odd \"\"name\"(a);"
+               "ANALYZE;");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  ASSERT_EQ(tables.size(), 2u);  // sqlite_sequence and sqlite_stat1 are left out
+  EXPECT_EQ(tables[0].name, "item");
+  EXPECT_EQ(tables[1].name, "odd \"name");
+  const auto& item = tables[0];
+  ASSERT_EQ(item.columns.size(), 6u);
+  EXPECT_EQ(item.rowid_alias, 0);
+  EXPECT_EQ(item.columns[0].primary_key_position, 1);
+  EXPECT_EQ(item.columns[1].name, "name");
+  EXPECT_EQ(item.columns[1].declared_type, "VARCHAR(40)");
+  EXPECT_TRUE(item.columns[1].not_null);
+  EXPECT_EQ(item.columns[1].default_text, "'none'");
+  EXPECT_EQ(item.columns[2].default_text, "0");
+  EXPECT_EQ(item.columns[3].default_text, "CURRENT_TIMESTAMP");
+  EXPECT_EQ(item.columns[4].declared_type, "");
+  EXPECT_FALSE(item.columns[4].default_text.has_value());
+  EXPECT_FALSE(item.columns[4].generated);
+  EXPECT_TRUE(item.columns[5].generated);
+  EXPECT_NE(item.sql.find("AUTOINCREMENT"), std::string::npos);
+}
+
+// Only a lone primary-key column declared exactly INTEGER in a rowid table aliases the rowid.
+TEST(SQLiteSourceTest, DetectsTheRowidAlias) {
+  TempDir dir;
+  std::string path = dir.Path("keys.db");
+  MakeDatabase(path,
+               "CREATE TABLE alias(k integer PRIMARY KEY, v);"
+               "CREATE TABLE alias_late(v, k INTEGER, PRIMARY KEY(k));"
+               "CREATE TABLE int_key(k INT PRIMARY KEY, v);"
+               "CREATE TABLE desc_key(k INTEGER PRIMARY KEY DESC, v);"
+               "CREATE TABLE composite(a INTEGER, b INTEGER, PRIMARY KEY(a, b));"
+               "CREATE TABLE no_rowid(k INTEGER PRIMARY KEY, v) WITHOUT ROWID;"
+               "CREATE TABLE no_key(k INTEGER, v);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  struct Case {
+    const char* table;
+    int alias;
+  };
+  for (Case c : {Case{"alias", 0}, Case{"alias_late", 1}, Case{"int_key", -1},
+                 Case{"desc_key", -1}, Case{"composite", -1}, Case{"no_rowid", -1},
+                 Case{"no_key", -1}}) {
+    const auto* table = Find(tables, c.table);
+    ASSERT_NE(table, nullptr) << c.table;
+    EXPECT_EQ(table->rowid_alias, c.alias) << c.table;
+  }
+  EXPECT_TRUE(Find(tables, "no_rowid")->without_rowid);
+  EXPECT_EQ(Find(tables, "composite")->columns[1].primary_key_position, 2);
+}
+
+TEST(SQLiteSourceTest, DescribesIndexes) {
+  TempDir dir;
+  std::string path = dir.Path("idx.db");
+  MakeDatabase(path,
+               "CREATE TABLE t(a TEXT PRIMARY KEY, b UNIQUE, c, d);"
+               "CREATE INDEX t_cd ON t(c, d DESC);"
+               "CREATE UNIQUE INDEX t_part ON t(d) WHERE d > 0;"
+               "CREATE INDEX t_expr ON t(lower(c), d);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& indexes = tables[0].indexes;
+  ASSERT_EQ(indexes.size(), 5u);
+  using Origin = ZelSourceIndex::Origin;
+  EXPECT_EQ(indexes[0].origin, Origin::kPrimaryKey);
+  EXPECT_EQ(indexes[0].columns, std::vector<std::string>{"a"});
+  EXPECT_TRUE(indexes[0].sql.empty());
+  EXPECT_EQ(indexes[1].origin, Origin::kUnique);
+  EXPECT_TRUE(indexes[1].unique);
+  EXPECT_EQ(indexes[1].columns, std::vector<std::string>{"b"});
+  EXPECT_EQ(indexes[2].name, "t_cd");
+  EXPECT_EQ(indexes[2].origin, Origin::kCreateIndex);
+  EXPECT_FALSE(indexes[2].unique);
+  EXPECT_EQ(indexes[2].columns, (std::vector<std::string>{"c", "d"}));
+  EXPECT_EQ(indexes[2].descending, (std::vector<bool>{false, true}));
+  EXPECT_EQ(indexes[2].sql, "CREATE INDEX t_cd ON t(c, d DESC)");
+  EXPECT_EQ(indexes[3].name, "t_part");
+  EXPECT_TRUE(indexes[3].unique);
+  EXPECT_TRUE(indexes[3].partial);
+  EXPECT_FALSE(indexes[3].has_expressions);
+  EXPECT_EQ(indexes[4].name, "t_expr");
+  EXPECT_TRUE(indexes[4].has_expressions);
+  EXPECT_EQ(indexes[4].columns, std::vector<std::string>{"d"});
+}
+
+TEST(SQLiteSourceTest, DescribesForeignKeysInDeclarationOrder) {
+  TempDir dir;
+  std::string path = dir.Path("fk.db");
+  MakeDatabase(path,
+               "CREATE TABLE p(a INTEGER PRIMARY KEY, b, c, UNIQUE(b, c));"
+               "CREATE TABLE q(x, y, z, w,"
+               " FOREIGN KEY(x) REFERENCES p(a) ON DELETE CASCADE,"
+               " FOREIGN KEY(y, z) REFERENCES p(b, c) ON UPDATE SET NULL ON DELETE SET DEFAULT,"
+               " FOREIGN KEY(w) REFERENCES p);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  const auto* q = Find(tables, "q");
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(q->foreign_keys.size(), 3u);
+  const auto& first = q->foreign_keys[0];
+  EXPECT_EQ(first.referenced_table, "p");
+  EXPECT_EQ(first.columns, std::vector<std::string>{"x"});
+  EXPECT_EQ(first.referenced_columns, std::vector<std::string>{"a"});
+  EXPECT_EQ(first.on_delete, "CASCADE");
+  EXPECT_EQ(first.on_update, "NO ACTION");
+  const auto& second = q->foreign_keys[1];
+  EXPECT_EQ(second.columns, (std::vector<std::string>{"y", "z"}));
+  EXPECT_EQ(second.referenced_columns, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(second.on_update, "SET NULL");
+  EXPECT_EQ(second.on_delete, "SET DEFAULT");
+  // A reference without columns means the parent's primary key.
+  EXPECT_EQ(q->foreign_keys[2].referenced_columns, std::vector<std::string>{"a"});
+}
+
+TEST(SQLiteSourceTest, ListsViews) {
+  TempDir dir;
+  std::string path = dir.Path("v.db");
+  MakeDatabase(path,
+               "CREATE TABLE t(a); CREATE VIEW v2 AS SELECT a FROM t; "
+               "CREATE VIEW v1 AS SELECT a * 2 AS b FROM t;");
+  CZelSQLiteSource source(path);
+  auto views = source.ReadViews();
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].name, "v2");
+  EXPECT_EQ(views[0].sql, "CREATE VIEW v2 AS SELECT a FROM t");
+  EXPECT_EQ(views[1].name, "v1");
+}
+
+TEST(SQLiteSourceTest, StreamsValuesWithTheirStorageClasses) {
+  TempDir dir;
+  std::string path = dir.Path("rows.db");
+  MakeDatabase(path,
+               "CREATE TABLE t(v);"
+               "INSERT INTO t(rowid, v) VALUES (5, 'text'), (2, 42), (3, 1.5), (4, x'00ff'),"
+               " (1, NULL), (6, x''), (7, CAST('a' || char(0) || 'b' AS TEXT));");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  auto cursor = source.OpenRows(tables[0]);
+  ASSERT_EQ(cursor->ColumnCount(), 1);
+  std::vector<ZelSourceValue> values;
+  std::vector<std::string> bytes;
+  while (cursor->Next()) {
+    values.push_back(cursor->Value(0));
+    bytes.emplace_back(values.back().bytes);
+    EXPECT_EQ(cursor->RowNumber(), static_cast<int64_t>(values.size()));
+  }
+  ASSERT_EQ(values.size(), 7u);  // in rowid order
+  EXPECT_EQ(values[0].storage, ZelStorageClass::kNull);
+  EXPECT_EQ(values[1].storage, ZelStorageClass::kInteger);
+  EXPECT_EQ(values[1].integer, 42);
+  EXPECT_EQ(values[2].storage, ZelStorageClass::kReal);
+  EXPECT_EQ(values[2].real, 1.5);
+  EXPECT_EQ(values[3].storage, ZelStorageClass::kBlob);
+  EXPECT_EQ(bytes[3], std::string("\0\xff", 2));
+  EXPECT_EQ(values[4].storage, ZelStorageClass::kText);
+  EXPECT_EQ(bytes[4], "text");
+  EXPECT_EQ(values[5].storage, ZelStorageClass::kBlob);
+  EXPECT_EQ(bytes[5], "");
+  EXPECT_EQ(values[6].storage, ZelStorageClass::kText);
+  EXPECT_EQ(bytes[6], std::string("a\0b", 3));  // the zero character is kept
+  EXPECT_FALSE(cursor->Next());
+}
+
+TEST(SQLiteSourceTest, ReadsAWithoutRowidTableInKeyOrderAndAColumnNamedRowid) {
+  TempDir dir;
+  std::string path = dir.Path("order.db");
+  MakeDatabase(path,
+               "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID;"
+               "INSERT INTO w VALUES ('b', 1), ('a', 2);"
+               "CREATE TABLE r(rowid TEXT, v);"
+               "INSERT INTO r VALUES ('z', 1), ('y', 2);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  auto w = source.OpenRows(*Find(tables, "w"));
+  ASSERT_TRUE(w->Next());
+  EXPECT_EQ(w->Value(0).bytes, "a");
+  auto r = source.OpenRows(*Find(tables, "r"));
+  ASSERT_TRUE(r->Next());
+  EXPECT_EQ(r->Value(0).bytes, "z");  // ordered by _rowid_, not by the column
+  ASSERT_TRUE(r->Next());
+  EXPECT_EQ(r->Value(1).integer, 2);
+  EXPECT_FALSE(r->Next());
+}
+
+// All reads share one snapshot: a row committed by another connection after opening is not seen.
+TEST(SQLiteSourceTest, ReadsOneSnapshot) {
+  TempDir dir;
+  std::string path = dir.Path("wal.db");
+  MakeDatabase(path, "PRAGMA journal_mode=WAL; CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  CZelSQLiteSource source(path);
+  MakeDatabase(path, "INSERT INTO t VALUES (2);");
+  auto tables = source.ReadTables();
+  auto cursor = source.OpenRows(tables[0]);
+  int rows = 0;
+  while (cursor->Next()) ++rows;
+  EXPECT_EQ(rows, 1);
+}
+
+TEST(SQLiteSourceTest, ReportsFilesItCannotRead) {
+  TempDir dir;
+  std::string missing = dir.Path("missing.db");
+  try {
+    CZelSQLiteSource source(missing);
+    FAIL() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_NE(std::string(error.what()).find("\"" + missing + "\""), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));  // opening read-only creates nothing
+
+  std::string text = dir.Path("text.db");
+  zeltest::WriteFile(text, std::string(4096, 'x'));
+  try {
+    CZelSQLiteSource source(text);
+    FAIL() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The file \"" + text + "\" is not a readable SQLite database: file is not a "
+              "database.");
+  }
+}
+
+}  // namespace
