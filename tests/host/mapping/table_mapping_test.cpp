@@ -10,7 +10,8 @@ TEST(MapTableTest, KeepsTheRowWithinMySQLsLimit) {
   std::vector<ZelColumnScan> scans;
   for (int i = 0; i < 20; ++i) {
     ZelSourceColumn column;
-    column.name = "c" + std::to_string(i);
+    column.name = "c";  // appended: GCC 12 warns falsely (-Wrestrict) on "c" + std::to_string(i)
+    column.name += std::to_string(i);
     column.declared_type = i == 0 ? "VARCHAR(4000)" : "VARCHAR(1000)";
     if (i == 1) column.default_text = "'x'";
     table.columns.push_back(column);
