@@ -1,5 +1,5 @@
 # Installs the built project into a fresh prefix, builds the consumer program against the
-# installed package with find_package, and runs it.
+# installed package with find_package (and so against the installed headers alone), and runs it.
 # Arguments: -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=...
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

@@ -1,4 +1,6 @@
-// Writes a small script through the installed library and prints the version text.
+// Writes a small script through the installed library and prints the version text. It includes
+// the umbrella header alone, so it compiles only if the installed headers hold every header that
+// one reaches.
 #include <cstdio>
 
 #include <zelmysqlphp.h>
