@@ -34,6 +34,26 @@ void SetVariant(CZelVariant& variant, const ZelTaggedValue& value) {
   }
 }
 
+// Puts a source value into the variant of a row, tagged as TagValue tags it. A text or blob
+// goes from SQLite's bytes straight into the variant, without a copy of its own on the way.
+void SetVariant(CZelVariant& variant, const ZelSourceValue& value, ZelTargetKind kind) {
+  if (value.storage != ZelStorageClass::kText && value.storage != ZelStorageClass::kBlob) {
+    SetVariant(variant, TagValue(value, kind));
+    return;
+  }
+  const DataTypes tag = ValueTag(value, kind);
+  // An empty value keeps a non-null pointer, so that it stays empty rather than NULL.
+  const char* bytes = value.bytes.empty() ? "" : value.bytes.data();
+  if (tag == dtBinary) {
+    variant.SetBinary(reinterpret_cast<const uint8_t*>(bytes),
+                      static_cast<uint32_t>(value.bytes.size()), dtBinary);
+  } else {
+    // SQLite ends every text with a zero byte, and a text bound for a string holds none inside
+    // (CheckValue), so the variant takes exactly the value's bytes.
+    variant.SetString(bytes, zel::kEncodingUtf8, tag);
+  }
+}
+
 // Everything the writing of the script needs.
 class CZelScriptWriter {
  public:
@@ -158,7 +178,7 @@ class CZelScriptWriter {
                                                    plan.source.columns[columns[i]].name,
                                                    cursor->RowNumber()));
         }
-        SetVariant(current[i], TagValue(value, kinds[i]));
+        SetVariant(current[i], value, kinds[i]);
         row_bytes += zel::SqlLiteralBytes(current[i]);
       }
       // A row whose INSERT alone passes the server's packet limit would stop the script there.

@@ -73,30 +73,39 @@ std::string DescribeValueProblem(ZelValueProblem problem, std::string_view table
   return {};
 }
 
+DataTypes ValueTag(const ZelSourceValue& value, ZelTargetKind target) {
+  const bool numeric = target == ZelTargetKind::kNumber || target == ZelTargetKind::kDecimal;
+  switch (value.storage) {
+    case ZelStorageClass::kNull:
+      return TagOfKind(target);
+    case ZelStorageClass::kInteger:
+    case ZelStorageClass::kReal:
+      return numeric ? dtNumber : dtString;
+    case ZelStorageClass::kText:
+      return target == ZelTargetKind::kBinary ? dtBinary : dtString;
+    case ZelStorageClass::kBlob:
+      break;
+  }
+  return dtBinary;
+}
+
 ZelTaggedValue TagValue(const ZelSourceValue& value, ZelTargetKind target) {
   ZelTaggedValue tagged;
-  bool numeric = target == ZelTargetKind::kNumber || target == ZelTargetKind::kDecimal;
+  tagged.tag = ValueTag(value, target);
   switch (value.storage) {
     case ZelStorageClass::kNull:
       tagged.is_null = true;
-      tagged.tag = TagOfKind(target);
       break;
     case ZelStorageClass::kInteger:
-      tagged.tag = numeric ? dtNumber : dtString;
       tagged.text = std::to_string(value.integer);
       break;
     case ZelStorageClass::kReal:
-      tagged.tag = numeric ? dtNumber : dtString;
       // A DECIMAL column gets an exact decimal literal, never an approximate one with exponent.
       tagged.text =
           target == ZelTargetKind::kDecimal ? RealTextFixed(value.real) : RealText(value.real);
       break;
     case ZelStorageClass::kText:
-      tagged.tag = target == ZelTargetKind::kBinary ? dtBinary : dtString;
-      tagged.text = std::string(value.bytes);
-      break;
     case ZelStorageClass::kBlob:
-      tagged.tag = dtBinary;
       tagged.text = std::string(value.bytes);
       break;
   }

@@ -49,3 +49,6 @@ struct ZelTaggedValue {
 // strings, or bytes in binary columns; blobs are bytes. A NULL gets the tag of its column.
 // REQUIRES: CheckValue(value, target) is kNone.
 ZelTaggedValue TagValue(const ZelSourceValue& value, ZelTargetKind target);
+// The tag alone, as TagValue gives it. With it a text or blob goes into the library as its bytes
+// are (value.bytes), without the copy of them that TagValue makes.
+DataTypes ValueTag(const ZelSourceValue& value, ZelTargetKind target);

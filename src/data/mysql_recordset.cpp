@@ -158,48 +158,60 @@ std::vector<bool> CZelMySQLPHPRecordset::CurrentTimeColumns() const {
   return columns;
 }
 
-void CZelMySQLPHPRecordset::AppendValue(zel::StatementBuffer& statement, const CZelVariant& value,
-                                        bool current_time_column) {
+void CZelMySQLPHPRecordset::PutValue(zel::StatementSink& statement, const CZelVariant& value,
+                                     bool current_time_column) {
   // The current time that a TIMESTAMP or DATETIME column takes as its default stands bare:
   // quoted it would be a string that is no date.
   if (current_time_column && value.IsNull() == 0) {
     const ZelString text = value.GetWString();
     if (zel::IsCurrentTimestampText(text)) {
-      statement.Append(text);
+      statement.Put(text);
       return;
     }
   }
-  zel::AppendSqlLiteral(statement, value);
+  zel::PutSqlLiteral(statement, value);
 }
 
-void CZelMySQLPHPRecordset::AppendRow(zel::StatementBuffer& statement, const CZelVariant* row,
-                                      const std::vector<bool>& current_time) const {
-  statement.Append(u'(');
+void CZelMySQLPHPRecordset::PutRow(zel::StatementSink& statement, const CZelVariant* row,
+                                   const std::vector<bool>& current_time) const {
+  statement.Put(u"(");
   for (uint32_t i = 0; i < field_count_; ++i) {
-    if (i != 0) statement.Append(u',');
-    AppendValue(statement, row[i], current_time[i]);
+    if (i != 0) statement.Put(u",");
+    PutValue(statement, row[i], current_time[i]);
   }
-  statement.Append(u')');
+  statement.Put(u")");
 }
 
 void CZelMySQLPHPRecordset::UpdateAddNew() {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  zel::StatementBuffer statement(StatementHead());
-  AppendRow(statement, current_row_.data(), CurrentTimeColumns());
-  statement.Append(u';');
-  connection.WriteQuery(statement.Take(), u"", 0);
+  const ZelString head = StatementHead();
+  const std::vector<bool> current_time = CurrentTimeColumns();
+  connection.WriteStreamedQuery(
+      [&](zel::StatementSink& statement) {
+        statement.Put(head);
+        PutRow(statement, current_row_.data(), current_time);
+        statement.Put(u";");
+      },
+      u"", 0);
 }
 
 void CZelMySQLPHPRecordset::UpdateAddBulk() {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
-  const std::vector<bool> current_time = CurrentTimeColumns();
-  zel::StatementBuffer statement(StatementHead());
-  for (size_t r = 0; r < bulk_rows_.size(); ++r) {
-    const Row row = bulk_rows_[r];
+  // Every row is checked before the statement starts: nothing is written for a batch that
+  // cannot be written whole.
+  for (const Row row : bulk_rows_) {
     if (row == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    if (r != 0) statement.Append(u',');
-    AppendRow(statement, row, current_time);
   }
-  statement.Append(u';');
-  connection.WriteQuery(statement.Take(), u"", 0);
+  const ZelString head = StatementHead();
+  const std::vector<bool> current_time = CurrentTimeColumns();
+  connection.WriteStreamedQuery(
+      [&](zel::StatementSink& statement) {
+        statement.Put(head);
+        for (size_t r = 0; r < bulk_rows_.size(); ++r) {
+          if (r != 0) statement.Put(u",");
+          PutRow(statement, bulk_rows_[r], current_time);
+        }
+        statement.Put(u";");
+      },
+      u"", 0);
 }

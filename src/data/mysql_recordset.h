@@ -14,7 +14,12 @@
 // Modes: idle, adding one row (AddNew), adding a batch (AddBulk). Failures throw
 // CZelMySQLPHPException before anything is written: 4 in the wrong mode, 1 for what a
 // write-only target cannot do, -3 when the recordset is not opened (Create) or a needed
-// argument is null or a buffer cannot grow, and the connection's file errors.
+// argument is null; the connection's file errors (and -3 when its memory is short) come
+// while a statement is written, which then stays incomplete in the script.
+//
+// A statement goes into the script as it is made, value by value, without a copy of it or of
+// a value's literal (the connection's WriteStreamedQuery), so a row of any size is written in
+// memory bounded apart from the row itself.
 //
 // A recordset owns its current row, so it cannot be copied.
 class CZelMySQLPHPRecordset : public CZelRecordset {
@@ -101,11 +106,11 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   std::vector<bool> CurrentTimeColumns() const;
   // The value's literal; on such a column the current time (CURRENT_TIMESTAMP, NOW() and
   // their kin) stands bare.
-  static void AppendValue(zel::StatementBuffer& statement, const CZelVariant& value,
-                          bool current_time_column);
+  static void PutValue(zel::StatementSink& statement, const CZelVariant& value,
+                       bool current_time_column);
   // "(" and the literals of the field-count values of `row`, separated by ",", then ")".
-  void AppendRow(zel::StatementBuffer& statement, const CZelVariant* row,
-                 const std::vector<bool>& current_time) const;
+  void PutRow(zel::StatementSink& statement, const CZelVariant* row,
+              const std::vector<bool>& current_time) const;
 
   int32_t mode_ = kIdle;
   CZelMySQLPHPDatabaseConnection* connection_ = nullptr;

@@ -194,6 +194,19 @@ void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value) {
   ForEachLiteralUnit(value, form, [&out](char16_t c) { *out++ = c; });
 }
 
+void PutSqlLiteral(StatementSink& sink, const CZelVariant& value) {
+  char16_t piece[kSqlLiteralPieceUnits];
+  size_t size = 0;
+  ForEachLiteralUnit(value, FormOf(value), [&](char16_t c) {
+    piece[size++] = c;
+    if (size == kSqlLiteralPieceUnits) {
+      sink.Put(ZelStringView(piece, size));
+      size = 0;
+    }
+  });
+  if (size != 0) sink.Put(ZelStringView(piece, size));
+}
+
 ZelString SqlLiteral(const CZelVariant& value) {
   StatementBuffer buffer;
   AppendSqlLiteral(buffer, value);

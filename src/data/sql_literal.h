@@ -30,6 +30,11 @@ void AppendSqlStringLiteral(StatementBuffer& buffer, ZelStringView text);
 // an intermediate copy of its text. Throws CZelMySQLPHPException -3 when the buffer cannot
 // grow; the buffer then holds what it held before.
 void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value);
+// Hands the literal of `value`, as AppendSqlLiteral writes it, to `sink` in pieces of at most
+// kSqlLiteralPieceUnits units, so that a value of any size is written without a copy of its
+// literal. Throws what the sink throws.
+inline constexpr size_t kSqlLiteralPieceUnits = 8192;
+void PutSqlLiteral(StatementSink& sink, const CZelVariant& value);
 // The literal of `value` as text; "NULL" for a NULL value, as in the append form.
 ZelString SqlLiteral(const CZelVariant& value);
 // The bytes that the literal of `value` takes in the UTF-8 script: the size of

@@ -1,6 +1,8 @@
-// The growing buffer in which a statement is built: a writer starts it with its first text
-// and appends literals and its own texts to it. It grows geometrically, so a statement of
-// many rows costs amortised constant time per append.
+// The text of a statement on its way into the script: either built whole in a growing buffer,
+// which a writer starts with its first text and appends literals and its own texts to (it
+// grows geometrically, so a statement of many rows costs amortised constant time per append),
+// or handed piece by piece to a sink that writes each piece out as it comes, so that a
+// statement of any size takes bounded memory.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,15 @@
 #include "platform/text.h"
 
 namespace zel {
+
+// The receiver of a statement's text in pieces, in order: the text is the concatenation of
+// the pieces, however it was cut (a surrogate pair may be split between two pieces).
+class StatementSink {
+ public:
+  virtual ~StatementSink() = default;
+  // Takes the next piece, of any length. Throws what the receiver's writing throws.
+  virtual void Put(ZelStringView piece) = 0;
+};
 
 class StatementBuffer {
  public:

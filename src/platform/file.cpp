@@ -1,7 +1,10 @@
 #include "platform/file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +58,13 @@ namespace {
 }  // namespace
 
 CZelFile::~CZelFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (const CZelFileError&) {
+    // A destructor never throws; the file is closed all the same.
+  }
+  ::close(fd_);
 }
 
 void CZelFile::Create(const ZelString& path) {
@@ -86,6 +95,36 @@ void CZelFile::OpenForAppend(const ZelString& path) {
 
 void CZelFile::Write(std::string_view bytes) {
   if (fd_ < 0) throw CZelFileError{kFileInvalidHandle, EBADF};
+  Flush();
+  WriteThrough(bytes);
+}
+
+void CZelFile::Append(std::string_view bytes) {
+  if (fd_ < 0) throw CZelFileError{kFileInvalidHandle, EBADF};
+  // Without memory for the buffer every piece is written at once; a piece that would fill an
+  // empty buffer is, too.
+  if (buffer_ == nullptr) buffer_.reset(new (std::nothrow) char[kBufferBytes]);
+  while (!bytes.empty()) {
+    if (buffer_ == nullptr || (kept_ == 0 && bytes.size() >= kBufferBytes)) {
+      WriteThrough(bytes);
+      return;
+    }
+    const size_t n = std::min(bytes.size(), kBufferBytes - kept_);
+    std::memcpy(buffer_.get() + kept_, bytes.data(), n);
+    kept_ += n;
+    bytes.remove_prefix(n);
+    if (kept_ == kBufferBytes) Flush();
+  }
+}
+
+void CZelFile::Flush() {
+  if (kept_ == 0) return;
+  const size_t kept = kept_;
+  kept_ = 0;  // dropped also when the write fails: the failure is reported, not retried
+  WriteThrough(std::string_view(buffer_.get(), kept));
+}
+
+void CZelFile::WriteThrough(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
@@ -99,6 +138,13 @@ void CZelFile::Write(std::string_view bytes) {
 
 void CZelFile::Close() {
   if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (const CZelFileError&) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno);

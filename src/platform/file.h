@@ -2,6 +2,8 @@
 // and whether a file exists. Failures are thrown as CZelFileError with a file-error cause.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/text.h"
@@ -34,14 +36,19 @@ struct CZelFileError {
 // Maps an errno value onto a file-error cause.
 int FileCauseFromErrno(int error);
 
-// One file opened for writing. Writes are unbuffered: each Write reaches the operating
-// system at once, so every failure is reported by the call that caused it.
+// One file opened for writing. Write reaches the operating system at once, so its failure is
+// reported by the call that caused it. Append is for a text written in many pieces: it keeps
+// them in a buffer of kBufferBytes and writes the buffer out whenever it is full; Flush writes
+// out what is kept. Write and Close flush first, so bytes reach the file in the order given.
 class CZelFile {
  public:
+  static constexpr size_t kBufferBytes = size_t{1} << 20;
+
   CZelFile() = default;
   CZelFile(const CZelFile&) = delete;
   CZelFile& operator=(const CZelFile&) = delete;
-  // Closes the file; errors are ignored here (destructors never throw).
+  // Writes out what is kept and closes the file; errors are ignored here (destructors never
+  // throw).
   ~CZelFile();
 
   // Creates the file or truncates an existing one, readable and writable by its owner only
@@ -54,8 +61,16 @@ class CZelFile {
   // Writes all bytes at the current position. A write that stores fewer bytes than given
   // counts as a full disk (cause 13). Writing while closed fails with cause 6.
   void Write(std::string_view bytes);
-  // Closes the file; nothing happens when it is not open. Throws CZelFileError when the
-  // operating system reports a failure of the close.
+  // Adds bytes behind everything written or appended before; they reach the operating system
+  // when the buffer is full, or at the next Flush, Write or Close. A failure of writing the
+  // buffer out is thrown as Write's are, by the call that writes it, and the kept bytes are
+  // then dropped. Appending while closed fails with cause 6.
+  void Append(std::string_view bytes);
+  // Writes out the kept bytes; nothing happens when none are kept. Throws as Write.
+  void Flush();
+  // Writes out the kept bytes and closes the file; nothing happens when it is not open. The
+  // file is closed also when writing out fails. Throws CZelFileError when writing out fails or
+  // the operating system reports a failure of the close.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -63,5 +78,10 @@ class CZelFile {
   static bool Exists(const ZelString& path);
 
  private:
+  // Writes all bytes at once (Write without the flush).
+  void WriteThrough(std::string_view bytes);
+
   int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;  // kBufferBytes once Append first needs it
+  size_t kept_ = 0;                 // bytes of buffer_ not yet written out
 };

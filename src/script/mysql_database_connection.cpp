@@ -1,6 +1,7 @@
 #include "script/mysql_database_connection.h"
 
 #include <iterator>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,55 @@ ZelString ErrorEchoLine() {
 }
 
 }  // namespace
+
+// UTF-16 text of a block converted to UTF-8 in chunks and appended to the file's buffer, byte
+// for byte as one ToUtf8 of the whole block: a high surrogate that ends a chunk waits for the
+// next one, with which it may form a pair. As a sink it takes the pieces of a query, each
+// through the PHP string rule.
+class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementSink {
+ public:
+  explicit BlockWriter(CZelFile& file) : file_(file) {}
+
+  // Text of the block, as it is.
+  void Text(ZelStringView text) { Take(text, false); }
+  // A piece of the query, PHP-quoted.
+  void Put(ZelStringView piece) override { Take(piece, true); }
+  // Converts what is left and writes the file's buffer out.
+  void Finish() {
+    Convert(true);
+    file_.Flush();
+  }
+
+ private:
+  static constexpr size_t kChunkUnits = 16384;
+
+  void Take(ZelStringView text, bool quoted) {
+    while (!text.empty()) {
+      const ZelStringView chunk = text.substr(0, kChunkUnits);
+      text.remove_prefix(chunk.size());
+      if (quoted) {
+        zel::AppendPhpString(units_, chunk);
+      } else {
+        units_.append(chunk);
+      }
+      if (units_.size() >= kChunkUnits) Convert(false);
+    }
+  }
+  // Appends the UTF-8 of the waiting units to the file; unless `all`, a last high surrogate
+  // keeps waiting.
+  void Convert(bool all) {
+    size_t count = units_.size();
+    if (!all && count != 0 && units_[count - 1] >= 0xD800 && units_[count - 1] <= 0xDBFF) {
+      --count;
+    }
+    if (count == 0) return;
+    file_.Append(zel::ToUtf8(ZelStringView(units_).substr(0, count)));
+    units_.erase(0, count);
+  }
+
+  CZelFile& file_;
+  ZelString units_;  // converted when a chunk is full, and at the end
+};
 
 CZelMySQLPHPDatabaseConnection::~CZelMySQLPHPDatabaseConnection() {
   try {
@@ -108,39 +158,61 @@ void CZelMySQLPHPDatabaseConnection::WriteHeader() {
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
-  ZelString text;
-  if (php_tag_ == 0) {
-    text = u"<?php" + line_feed_;
-    if (mysqli_compat_ != 0) text += zel::MysqliCompatBlock(line_feed_) + line_feed_ + line_feed_;
-  }
-  text += line;
-  text += line_feed_;
+  WriteBlock([&line](BlockWriter& block) { block.Text(line); });
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWriter&)>& write) {
+  BlockWriter block(file_);
   try {
-    file_.Write(zel::ToUtf8(text));
+    if (php_tag_ == 0) {
+      block.Text(u"<?php");
+      block.Text(line_feed_);
+      if (mysqli_compat_ != 0) {
+        block.Text(zel::MysqliCompatBlock(line_feed_));
+        block.Text(line_feed_);
+        block.Text(line_feed_);
+      }
+    }
+    write(block);
+    block.Text(line_feed_);
+    block.Finish();
   } catch (const CZelFileError& error) {
     Fail(error);
+  } catch (const std::bad_alloc&) {
+    throw CZelMySQLPHPException(kErrMemory);
   }
   // Only a written "<?php" counts: after a failed write the next line opens the block again.
   php_tag_ = 1;
 }
 
-void CZelMySQLPHPDatabaseConnection::WriteStatement(const ZelString& query_argument,
-                                                    const ZelString& echo_text, int indent) {
+void CZelMySQLPHPDatabaseConnection::WriteStatement(
+    const std::function<void(zel::StatementSink&)>& put_query, ZelStringView after_query,
+    const ZelString& echo_text, int indent) {
   const ZelString prefix = Tabs(indent);
-  ZelString block;
-  if (!echo_text.empty()) {
-    block += prefix + u"echo '" + zel::PhpString(echo_text) + u"<BR>';" + line_feed_;
-  }
-  block += prefix + u"if ( !mysql_query(" + query_argument + u")) {" + line_feed_;
-  block += prefix + ErrorEchoLine() + line_feed_;
-  block += prefix + u"\tmysql_close(); exit;" + line_feed_;
-  block += prefix + u"}";
-  WriteLine(block);
+  WriteBlock([&](BlockWriter& block) {
+    if (!echo_text.empty()) {
+      block.Text(prefix + u"echo '" + zel::PhpString(echo_text) + u"<BR>';" + line_feed_);
+    }
+    block.Text(prefix + u"if ( !mysql_query('");
+    put_query(block);
+    block.Text(u"'");
+    block.Text(after_query);
+    block.Text(u")) {" + line_feed_);
+    block.Text(prefix + ErrorEchoLine() + line_feed_);
+    block.Text(prefix + u"\tmysql_close(); exit;" + line_feed_);
+    block.Text(prefix + u"}");
+  });
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& echo_text,
                                                 int indent) {
-  WriteStatement(u"'" + zel::PhpString(query) + u"'", echo_text, indent);
+  WriteStatement([&query](zel::StatementSink& sink) { sink.Put(query); }, u"", echo_text, indent);
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteStreamedQuery(
+    const std::function<void(zel::StatementSink&)>& put_query, const ZelString& echo_text,
+    int indent) {
+  WriteStatement(put_query, u"", echo_text, indent);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& table_type,
@@ -166,8 +238,8 @@ void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const Ze
   } else {
     WriteLine(prefix + u"if (!isset($strTableEngine)) $strTableEngine = '';");
   }
-  WriteStatement(u"'" + zel::PhpString(query) + u"'.$strTableCharset.$strTableEngine.';'",
-                 echo_text, indent);
+  WriteStatement([&query](zel::StatementSink& sink) { sink.Put(query); },
+                 u".$strTableCharset.$strTableEngine.';'", echo_text, indent);
 }
 
 void CZelMySQLPHPDatabaseConnection::CloseFile() {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "data/statement_buffer.h"
 #include "frame/library.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "platform/file.h"
@@ -16,7 +18,9 @@
 #include "script/script_quoting.h"
 
 // Every write can throw CZelMySQLPHPException made from a file error (cause 6 when no script is
-// open). Used by one thread at a time.
+// open), or -3 when memory is short. Each write is in the file when it returns: a block is
+// converted to UTF-8 piece by piece into the file's buffer, which is written out at its end.
+// A write that fails may leave part of its block in the file. Used by one thread at a time.
 class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
  public:
   // Closed, empty settings, backquotes and comments on.
@@ -47,6 +51,12 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // echo text are placed between single quotes through the PHP string rule; the query carries
   // its own semicolon when it needs one.
   void WriteQuery(const ZelString& query, const ZelString& echo_text, int indent);
+  // The same statement with its query handed over in pieces: `put_query` is called once with a
+  // sink and puts the query's text into it, in order. Each piece goes into the script as it
+  // comes, through the PHP string rule, so a query of any size is written in bounded memory.
+  // What `put_query` throws reaches the caller; the statement is then incomplete in the file.
+  void WriteStreamedQuery(const std::function<void(zel::StatementSink&)>& put_query,
+                          const ZelString& echo_text, int indent);
   // The table-creating wrapper: when `char_set` is not empty, lines that set $strTableCharset
   // to " DEFAULT CHARSET=" + `char_set` if the server version allows it; when `table_type` is
   // not empty, a line that sets $strTableEngine to " ENGINE=InnoDB" (whatever the type). An
@@ -115,9 +125,17 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   void Recreate();
 
  private:
+  // A block of the script on its way into the file (defined in the source file).
+  class BlockWriter;
+
   void WriteHeader();
-  // The wrapper of WriteQuery around `query_argument`, the PHP expression handed to mysql_query.
-  void WriteStatement(const ZelString& query_argument, const ZelString& echo_text, int indent);
+  // Writes one block: "<?php" (and the mysqli block) first when no PHP block is open, the text
+  // that `write` gives the writer, and the line feed. The block is open once this returns.
+  void WriteBlock(const std::function<void(BlockWriter&)>& write);
+  // The wrapper of WriteQuery around the query of `put_query` between single quotes, followed
+  // by `after_query`: the PHP expression handed to mysql_query.
+  void WriteStatement(const std::function<void(zel::StatementSink&)>& put_query,
+                      ZelStringView after_query, const ZelString& echo_text, int indent);
   // Throws the driver exception for a file error.
   [[noreturn]] static void Fail(const CZelFileError& error);
 

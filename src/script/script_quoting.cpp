@@ -57,6 +57,11 @@ constexpr std::u16string_view kReservedWords[] = {
 ZelString PhpString(ZelStringView text) {
   ZelString out;
   out.reserve(text.size() + text.size() / 8);
+  AppendPhpString(out, text);
+  return out;
+}
+
+void AppendPhpString(ZelString& out, ZelStringView text) {
   // Both passes at once: a backslash becomes two, an apostrophe gets one before it. The
   // inserted backslashes are not escaped again, exactly as in the two passes.
   for (char16_t c : text) {
@@ -68,7 +73,6 @@ ZelString PhpString(ZelStringView text) {
       out += c;
     }
   }
-  return out;
 }
 
 bool IsPlainIdentifier(ZelStringView name) {

@@ -11,6 +11,9 @@ namespace zel {
 // backslash. Applies to every text the script places between single quotes (queries, echo
 // texts, the error prefix, the connection values of the header).
 ZelString PhpString(ZelStringView text);
+// Appends PhpString(text) to `out`, for a text quoted in pieces: the rule maps each character
+// alone, so quoting the pieces one after another gives the quoted whole.
+void AppendPhpString(ZelString& out, ZelStringView text);
 
 // True when `name` can stand bare in SQL without changing the statement: not empty, only ASCII
 // letters, digits, "_" and "$", and not all digits.

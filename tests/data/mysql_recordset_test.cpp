@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "data/encoding.h"
 
 #include "data/variant.h"
 #include "schema/mysql_table.h"
@@ -138,6 +142,89 @@ TEST_F(RecordsetTest, EveryKindOfLiteral) {
                            "`none`,`word`) VALUES ";
   EXPECT_EQ(AfterMark(), Wrapped(head + "(" + literals + ");") +
                              Wrapped(head + "(" + literals + "),(" + literals + ");"));
+}
+
+// The position of the first byte in which `a` and `b` differ, or npos when they are equal.
+size_t FirstDifference(const std::string& a, const std::string& b) {
+  const size_t size = std::min(a.size(), b.size());
+  for (size_t i = 0; i < size; ++i) {
+    if (a[i] != b[i]) return i;
+  }
+  return a.size() == b.size() ? std::string::npos : size;
+}
+
+// A row of a 12 MB blob and an 8 MB text is written byte for byte: every byte value of the
+// blob in hexadecimal, and a UTF-8 text with every character that the literal and PHP escape
+// and characters of two, three and four bytes, wherever the writer cuts its pieces.
+TEST_F(RecordsetTest, LargeRowIsWrittenByteForByte) {
+  Open();
+  auto table = MakeTable(u"big");
+  AddField(*table, u"data", u"longblob", 1);
+  AddField(*table, u"note", u"longtext", 1);
+  tables_.AddTableEx(table.get(), 0);
+  table_.Create(&tables_, u"big");
+  Mark();
+  rows_.Create(&table_, 0);
+  std::string blob(12 << 20, '\0');
+  uint32_t seed = 1;
+  for (char& byte : blob) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<char>(seed >> 23);
+  }
+  const std::string unit = "O'Brien \"Bob!\" \\ \n\r\x1a \xc3\xa9 \xe4\xb8\x96 \xf0\x9f\x98\x80.";
+  std::string text;
+  while (text.size() + unit.size() <= (8u << 20)) text += unit;
+  const CZelVariant blob_value(reinterpret_cast<const uint8_t*>(blob.data()),
+                               static_cast<uint32_t>(blob.size()), dtBinary);
+  const CZelVariant text_value(text.c_str(), zel::kEncodingUtf8, dtString);
+  rows_.AddNew();
+  rows_.SetFieldValue(0, &blob_value);
+  rows_.SetFieldValue(1, &text_value);
+  EXPECT_EQ(rows_.Update(1), 1);
+
+  // The statement from the bytes: hexadecimal digits; the text escaped for SQL and then each
+  // backslash and apostrophe of that escaped again for PHP.
+  static const char kHex[] = "0123456789abcdef";
+  std::string expected = "INSERT INTO `big` (`data`,`note`) VALUES (0x";
+  for (unsigned char byte : blob) {
+    expected += kHex[byte >> 4];
+    expected += kHex[byte & 15];
+  }
+  expected += ",\\'";
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        expected += "\\\\\\\\";
+        break;
+      case '\'':
+        expected += "\\\\\\'";
+        break;
+      case '"':
+        expected += "\\\\\"";
+        break;
+      case '\n':
+        expected += "\\\\n";
+        break;
+      case '\r':
+        expected += "\\\\r";
+        break;
+      case '\x1a':
+        expected += "\\\\Z";
+        break;
+      default:
+        expected += c;
+    }
+  }
+  expected += "\\');";
+  const std::string written = AfterMark();
+  const std::string wanted = Wrapped(expected);
+  // Not EXPECT_EQ: the text of 45 MB would be printed whole.
+  EXPECT_EQ(written.size(), wanted.size());
+  const size_t at = FirstDifference(written, wanted);
+  if (at != std::string::npos) {
+    ADD_FAILURE() << "first difference at byte " << at << "\nwritten: " << written.substr(at, 40)
+                  << "\nwanted:  " << wanted.substr(at, 40);
+  }
 }
 
 TEST_F(RecordsetTest, CurrentTimeDefaultIsWrittenBare) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "case_names.h"
 #include "data/encoding.h"
@@ -42,6 +43,42 @@ TEST_P(SqlLiteralByTag, BothFormsAgree) {
   AppendSqlLiteral(buffer, c.value);
   buffer.Append(u')');
   EXPECT_EQ(buffer.Text(), u"VALUES (" + c.literal + u")") << c.what;
+}
+
+// Keeps the pieces a sink is given.
+class PieceSink : public StatementSink {
+ public:
+  void Put(ZelStringView piece) override { pieces.emplace_back(piece); }
+  ZelString Text() const {
+    ZelString text;
+    for (const ZelString& piece : pieces) text += piece;
+    return text;
+  }
+  std::vector<ZelString> pieces;
+};
+
+TEST_P(SqlLiteralByTag, StreamedFormHandsOutTheSameText) {
+  const LiteralCase& c = GetParam();
+  PieceSink sink;
+  PutSqlLiteral(sink, c.value);
+  EXPECT_EQ(sink.Text(), c.literal) << c.what;
+}
+
+TEST(PutSqlLiteralTest, LargeValuesComeInBoundedPieces) {
+  std::string bytes;
+  for (int i = 0; i < 10000; ++i) bytes += static_cast<char>(i * 7);
+  ZelString text;
+  for (int i = 0; i < 3000; ++i) text += u"a'\\\U0001F600";
+  for (const CZelVariant& value : {Binary(bytes), CZelVariant(text, 2)}) {
+    PieceSink sink;
+    PutSqlLiteral(sink, value);
+    EXPECT_EQ(sink.Text(), SqlLiteral(value));
+    ASSERT_GT(sink.pieces.size(), 2u);
+    for (const ZelString& piece : sink.pieces) {
+      EXPECT_FALSE(piece.empty());
+      EXPECT_LE(piece.size(), kSqlLiteralPieceUnits);
+    }
+  }
 }
 
 TEST_P(SqlLiteralByTag, BytesAreThoseOfTheUtf8Literal) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -30,7 +32,11 @@ int CauseOf(const std::function<void()>& action) {
 class FileTest : public ::testing::Test {
  protected:
   std::string dir_ = ::testing::TempDir();
-  std::string path_ = dir_ + "file_test.txt";
+  // One file per test and process: CTest runs the tests of this suite at the same time.
+  std::string path_ = dir_ + "file_test_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                      std::to_string(::getpid()) + ".txt";
+  ~FileTest() override { std::remove(path_.c_str()); }
   ZelString wpath_ = zel::FromUtf8(path_);
 };
 
@@ -63,6 +69,49 @@ TEST_F(FileTest, MapsFailuresOntoCauses) {
   EXPECT_EQ(CauseOf([&] { file.Write("x"); }), kFileDiskFull);
 }
 
+TEST_F(FileTest, AppendedBytesReachTheFileInOrderWhenWrittenOut) {
+  CZelFile file;
+  file.Create(wpath_);
+  file.Append("a");
+  file.Append("b");
+  EXPECT_EQ(ReadAll(path_), "");  // kept
+  file.Write("c");                // writes the kept bytes first
+  EXPECT_EQ(ReadAll(path_), "abc");
+  file.Append("d");
+  file.Flush();
+  EXPECT_EQ(ReadAll(path_), "abcd");
+  // A buffer's worth and more: written out as it fills, nothing lost at the seams.
+  std::string big;
+  for (size_t i = 0; i < CZelFile::kBufferBytes + 10; ++i) big += static_cast<char>('a' + i % 26);
+  file.Append(big.substr(0, 7));
+  file.Append(big.substr(7));
+  file.Append("e");
+  EXPECT_EQ(ReadAll(path_).size(), 4 + CZelFile::kBufferBytes);
+  file.Close();
+  EXPECT_EQ(ReadAll(path_), "abcd" + big + "e");
+  {
+    CZelFile kept;
+    kept.OpenForAppend(wpath_);
+    kept.Append("f");
+  }  // the destructor writes it out
+  EXPECT_EQ(ReadAll(path_), "abcd" + big + "ef");
+}
+
+TEST_F(FileTest, FailedWriteOutIsReportedByTheCallThatWritesAndDropsTheBytes) {
+  CZelFile file;
+  EXPECT_EQ(CauseOf([&] { file.Append("x"); }), kFileInvalidHandle);
+  file.OpenForAppend(u"/dev/full");
+  file.Append("x");
+  EXPECT_EQ(CauseOf([&] { file.Flush(); }), kFileDiskFull);
+  EXPECT_EQ(CauseOf([&] { file.Flush(); }), -1);  // dropped, not tried again
+  file.Append("y");
+  EXPECT_EQ(CauseOf([&] { file.Close(); }), kFileDiskFull);
+  EXPECT_FALSE(file.IsOpen());  // closed all the same
+  file.OpenForAppend(u"/dev/full");
+  EXPECT_EQ(CauseOf([&] { file.Append(std::string(CZelFile::kBufferBytes, 'z')); }), kFileDiskFull);
+  EXPECT_EQ(CauseOf([&] { file.Close(); }), -1);
+}
+
 TEST(FileCauseTest, MapsErrno) {
   EXPECT_EQ(FileCauseFromErrno(ENOENT), 2);
   EXPECT_EQ(FileCauseFromErrno(ENOTDIR), 3);
@@ -73,6 +122,7 @@ TEST(FileCauseTest, MapsErrno) {
   EXPECT_EQ(FileCauseFromErrno(EBADF), 6);
   EXPECT_EQ(FileCauseFromErrno(EIO), 10);
   EXPECT_EQ(FileCauseFromErrno(ENOSPC), 13);
+  EXPECT_EQ(FileCauseFromErrno(EFBIG), 13);  // beyond the file-size limit (ulimit -f)
   EXPECT_EQ(FileCauseFromErrno(EINVAL), 1);
 }
 

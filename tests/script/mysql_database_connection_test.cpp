@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "frame/exception.h"
 #include "frame/message_ids.h"
@@ -266,6 +268,85 @@ TEST_F(ConnectionTest, DestructionClosesTheScript) {
     connection.Create(wpath_, u"shop", u"db.example.com", 3306, u"ann", u"pa'ss\\", 0, 1, 0, 1);
   }
   EXPECT_EQ(ReadFile(path_), Header(path_, false) + "?>\n\n");
+}
+
+// A query handed over in pieces: the sizes of the pieces before the last one, which takes the
+// rest.
+struct StreamCase {
+  const char* what;
+  ZelString query;
+  std::vector<size_t> cuts;
+};
+void PrintTo(const StreamCase& c, std::ostream* out) { *out << c.what; }
+
+class StreamedQueryTest : public ConnectionTest,
+                          public ::testing::WithParamInterface<StreamCase> {};
+
+// The statement is what one conversion of the whole block gives, however the query is cut and
+// wherever the writer's own chunks end: a surrogate pair split between two pieces is still one
+// four-byte sequence, a lone surrogate is still U+FFFD.
+TEST_P(StreamedQueryTest, WritesTheStatementOfTheWholeQuery) {
+  const StreamCase& c = GetParam();
+  Open(0);
+  connection_.WriteStreamedQuery(
+      [&c](zel::StatementSink& sink) {
+        const ZelStringView query(c.query);
+        size_t at = 0;
+        for (size_t cut : c.cuts) {
+          sink.Put(query.substr(at, cut));
+          at += cut;
+        }
+        sink.Put(query.substr(at));
+      },
+      u"it's", 1);
+  connection_.WriteQuery(c.query, u"it's", 1);
+  const std::string statement = "\techo 'it\\'s<BR>';\n\tif ( !mysql_query('" +
+                                zel::ToUtf8(zel::PhpString(c.query)) +
+                                "')) {\n\t\techo 'Error: '.mysql_error();\n"
+                                "\t\tmysql_close(); exit;\n\t}\n";
+  EXPECT_EQ(Body(), statement + statement + "?>\n\n");
+}
+
+ZelString Units(std::initializer_list<char16_t> units) { return ZelString(units); }
+const ZelString kSmile = u"\U0001F600";
+const ZelString kChunk(16383, u'a');  // the writer's chunk less one unit
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, StreamedQueryTest,
+    ::testing::Values(
+        StreamCase{"plain", u"SELECT 'a', \"b\", \\c FROM t;", {3, 8, 0, 1}},
+        StreamCase{"pair_split_between_pieces", u"x" + kSmile + u"y", {2}},
+        StreamCase{"lone_surrogates", Units({u'a', 0xD800, u'b', 0xDC00, 0xD800}), {2, 2}},
+        StreamCase{"pair_at_the_writers_chunk_seam", kChunk + kSmile + kChunk + u"''" + kSmile, {}},
+        StreamCase{"lone_high_surrogate_at_the_seam",
+                   kChunk + Units({0xD800}) + u"'" + kChunk + u"\\" + Units({0xD800}),
+                   {16384, 1}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(ConnectionTest, StreamedQueryFailuresReachTheCaller) {
+  // A query larger than the file's buffer on a full disk: the file's cause, while streaming.
+  connection_.Create(u"/dev/full", u"shop", u"h", 3306, u"u", u"p", 0, 1, 1, 0);
+  const ZelString piece(4096, u'x');
+  int pieces = 0;
+  CZelMySQLPHPException e = Thrown([&] {
+    connection_.WriteStreamedQuery(
+        [&](zel::StatementSink& sink) {
+          for (; pieces < 1000; ++pieces) sink.Put(piece);
+        },
+        u"", 0);
+  });
+  EXPECT_EQ(e.GetErrCode(), 13);
+  EXPECT_LT(pieces, 1000);  // stopped at the first write that failed
+  EXPECT_NO_THROW(connection_.CloseFile());
+  // What the query's maker throws comes out unchanged.
+  Open(0);
+  EXPECT_THROW(connection_.WriteStreamedQuery(
+                   [](zel::StatementSink& sink) {
+                     sink.Put(u"SELECT");
+                     throw std::runtime_error("no more");
+                   },
+                   u"", 0),
+               std::runtime_error);
 }
 
 TEST_F(ConnectionTest, FullDiskRaisesTheDriverExceptionWithCause13) {
