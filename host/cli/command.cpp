@@ -4,20 +4,37 @@
 
 #include "frame/library.h"
 #include "host/base/host_error.h"
+#include "host/base/visible_text.h"
+#include "host/cli/file_roles.h"
 #include "host/cli/progress.h"
 #include "host/convert/converter.h"
 #include "platform/host_app.h"
 
 namespace {
 
-// Each line of `text` after the program's name.
+// Each line of `text` after the program's name. Control characters within a line appear
+// escaped, so that each sentence stays on its line and none acts on the terminal.
 void WriteErrorLines(std::ostream& err, const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    if (!line.empty()) err << "zelmysqlphp: " << line << "\n";
+    if (!line.empty()) err << "zelmysqlphp: " << VisibleText(line) << "\n";
   }
   err.flush();
+}
+
+// `text` with control characters escaped within each line; its line feeds stay.
+std::string VisibleLines(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out += VisibleText(std::string_view(text).substr(start, end - start));
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
 }
 
 // The library is initialised for the run and released after it, also on failure.
@@ -45,9 +62,16 @@ int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::os
   if (!line.run) {
     out << line.standard_output;
     out.flush();
-    err << line.standard_error;
+    err << VisibleLines(line.standard_error);
     err.flush();
     return line.exit_status;
+  }
+  // Before the source is opened or anything is written: no output may replace a file that is
+  // read or the other output.
+  std::string conflict = FileRoleConflict(line.options, key_path);
+  if (!conflict.empty()) {
+    WriteErrorLines(err, conflict);
+    return 2;
   }
   CZelProgress progress(err, terminal.is_terminal, line.options.quiet, terminal.width);
   for (const auto& warning : line.warnings) progress.Warning(warning);

@@ -16,7 +16,9 @@ struct ZelTerminal {
 // Runs `zelmysqlphp` with `argv` (argv[0] is the program): help and version go to `out`;
 // warnings, progress, the summary and errors (each error one sentence on a line of its own,
 // after "zelmysqlphp: ") go to `err`. Returns the exit status: 0 when the script is complete,
-// 1 when the conversion failed (OUT.php is then as it was), 2 for a bad command line.
+// 1 when the conversion failed (OUT.php is then as it was), 2 for a bad command line, which
+// includes an output that is one of the files read or the other output (FileRoleConflict).
+// Names and paths in everything written to `err` appear with control characters escaped.
 // `key_path` is the key file of the project's protected values (empty: the default one).
 int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    const ZelTerminal& terminal,

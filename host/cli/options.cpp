@@ -4,15 +4,22 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "host/base/sentence_text.h"
+#include "host/mapping/character_set.h"
 #include "host/mapping/mysql_names.h"
+#include "host/mapping/table_engine.h"
+#include "platform/text.h"
 
 #ifndef ZEL_VERSION
 #define ZEL_VERSION "0"
@@ -21,7 +28,7 @@
 namespace {
 
 constexpr char kProgram[] = "zelmysqlphp";
-
+constexpr char kSeeHelp[] = " (zelmysqlphp convert --help lists the options)";
 
 // A sentence for standard error: the program name, the text, a full stop.
 std::string ErrorLine(std::string text) {
@@ -36,15 +43,142 @@ ZelCommandLine Failure(const std::string& sentence) {
   return result;
 }
 
-// A word that goes into SQL unquoted (character set, engine): letters, digits and underscores.
-bool IsPlainWord(const std::string& word) {
-  if (word.empty()) return false;
-  for (char c : word) {
-    bool ok =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (!ok) return false;
+// The name by which an option is shown: "--port", "SOURCE".
+std::string ShownName(const CLI::Option& option) {
+  if (!option.get_lnames().empty()) return "--" + option.get_lnames().front();
+  if (!option.get_snames().empty()) return "-" + option.get_snames().front();
+  return option.get_name(true);
+}
+
+// An unknown option's name as it may be shown: only the part before "=", and only when it is
+// a plain name of letters, digits, dashes and underscores; else nothing.
+std::string ShowableOptionName(const std::string& arg) {
+  std::string name = arg.substr(0, arg.find('='));
+  if (name.size() > 40) return {};
+  for (char c : name) {
+    bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_';
+    if (!plain) return {};
   }
-  return true;
+  return name;
+}
+
+// The first option of the command line that `app` or its subcommand `convert` does not know,
+// found the way CLI11 classifies the arguments, before CLI11 parses them: its error texts
+// would show the values around it, and the value after a mistyped option may be a password.
+// Empty when every option is known; "an option" when the unknown one cannot be shown.
+std::string FindUnknownOption(int argc, const char* const* argv, CLI::App& app,
+                              CLI::App& convert) {
+  CLI::App* scope = &app;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") return {};  // the rest are positional arguments
+    std::string name, rest;
+    const bool is_long = CLI::detail::split_long(arg, name, rest);
+    const bool is_short = !is_long && CLI::detail::split_short(arg, name, rest) &&
+                          !(name[0] >= '0' && name[0] <= '9');  // "-5" is a value
+    if (!is_long && !is_short) {
+      if (scope == &app) {
+        if (arg != convert.get_name()) return {};  // not the command: CLI11 says so
+        scope = &convert;
+      }
+      continue;
+    }
+    const CLI::Option* option = scope->get_option_no_throw((is_long ? "--" : "-") + name);
+    if (!option) {
+      std::string shown = ShowableOptionName(is_long ? "--" + name : "-" + name);
+      return shown.empty() ? "an option" : "the option " + shown;
+    }
+    // The values that CLI11 takes after the option whatever they look like.
+    int takes = std::min(option->get_type_size_min(), option->get_items_expected_min());
+    if (option->get_items_expected_max() > 0 && rest.empty() && takes > 0) i += takes;
+  }
+  return {};
+}
+
+// The option whose name the text of a CLI11 error holds first (only names of our own options
+// are looked for, so that nothing else of the text is ever shown); null when it holds none.
+const CLI::Option* OptionNamedIn(const std::string& text,
+                                 const std::vector<const CLI::Option*>& options) {
+  const CLI::Option* found = nullptr;
+  size_t found_at = std::string::npos;
+  auto consider = [&](const CLI::Option* option, const std::string& name) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      size_t end = at + name.size();
+      bool whole = end == text.size() ||
+                   !(std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' ||
+                     text[end] == '_');
+      bool starts = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) ||
+                                 text[at - 1] == '-' || text[at - 1] == '_');
+      if (whole && starts) {
+        if (at < found_at) {
+          found = option;
+          found_at = at;
+        }
+        return;
+      }
+    }
+  };
+  for (const CLI::Option* option : options) {
+    for (const auto& name : option->get_lnames()) consider(option, "--" + name);
+    for (const auto& name : option->get_snames()) consider(option, "-" + name);
+    if (option->get_positional()) consider(option, option->get_name(true));
+  }
+  return found;
+}
+
+// The sentence for a parse error of CLI11, written here: CLI11's own texts repeat the values
+// of the command line, and any of them may be a secret.
+std::string ParseErrorSentence(const CLI::ParseError& error, const CLI::App& app,
+                               CLI::App& convert, const CLI::Option& source,
+                               const CLI::Option& output) {
+  if (!convert.parsed() || app.get_subcommands().empty()) {
+    return "give the command convert: zelmysqlphp convert SOURCE.db -o OUT.php [options]";
+  }
+  std::vector<const CLI::Option*> options;
+  for (const CLI::Option* option : convert.get_options()) options.push_back(option);
+  if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+    if (source.count() == 0) return "SOURCE, the SQLite database to convert, is missing";
+    if (output.count() == 0) return "the option --output OUT.php, the script to write, is missing";
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+    return "the command line holds more arguments than zelmysqlphp convert takes: one SOURCE and "
+           "options, each option's value after it (the arguments are not shown, as one may be a "
+           "secret)";
+  }
+  const CLI::Option* option = OptionNamedIn(error.what(), options);
+  if (!option) return std::string("the command line cannot be read") + kSeeHelp;
+  const std::string name = ShownName(*option);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+    if (option->get_items_expected_max() == 0) return "the option " + name + " takes no value";
+    return "the option " + name + " needs a value";
+  }
+  if (option->get_items_expected_max() == 0) return "the option " + name + " takes no value";
+  return "the value of the option " + name + " cannot be taken (it is not shown here)" + kSeeHelp;
+}
+
+// A whole decimal number from `min` to `max`, or nullopt.
+std::optional<int64_t> WholeNumber(const std::string& text, int64_t min, int64_t max) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// An error sentence when the file `path` that the command reads (`what` names its role) does
+// not exist or is a folder; empty otherwise.
+std::string CheckInputFile(const std::string& path, const std::string& what) {
+  std::error_code error;
+  auto status = std::filesystem::status(path, error);
+  if (!std::filesystem::exists(status)) return what + " " + Quoted(path) + " does not exist";
+  if (std::filesystem::is_directory(status)) {
+    return what + " " + Quoted(path) + " is a folder, not a file";
+  }
+  return {};
 }
 
 }  // namespace
@@ -75,6 +209,12 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
 
   ZelCommandLine result;
   ZelConvertOptions& o = result.options;
+  // The numbers are read here, not by CLI11, whose messages would repeat the values.
+  std::string port = std::to_string(o.port);
+  std::string batch_rows = std::to_string(o.batch_rows);
+  std::string batch_bytes = std::to_string(o.batch_bytes);
+  std::string max_packet = std::to_string(o.max_packet);
+  std::string busy_timeout = std::to_string(o.busy_timeout_ms);
   CLI::App app("Converts a SQLite database into a PHP script that creates and fills the same "
                "database on a MySQL server. Upload the script to a web server that reaches the "
                "MySQL server and run it there.",
@@ -82,22 +222,22 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   app.set_version_flag("--version", VersionText(), "Show the version and exit");
   app.require_subcommand(1, 1);
   CLI::App* convert = app.add_subcommand("convert", "Write the PHP script for SOURCE.db");
-  convert->add_option("SOURCE", o.source, "The SQLite database to convert")
-      ->required()
-      ->check(CLI::ExistingFile);
-  convert->add_option("-o,--output", o.output, "The PHP script to write (OUT.php)")->required();
+  CLI::Option* source =
+      convert->add_option("SOURCE", o.source, "The SQLite database to convert")->required();
+  CLI::Option* output =
+      convert->add_option("-o,--output", o.output, "The PHP script to write (OUT.php)")
+          ->required();
   convert->add_option("--database", o.database,
                       "Name of the MySQL database (default: the source file's base name)");
   convert->add_option("--host", o.host, "MySQL server as seen from the web server")
       ->capture_default_str();
-  convert->add_option("--port", o.port, "MySQL server port")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 65535));
+  convert->add_option("--port", port, "MySQL server port (1 to 65535)")
+      ->type_name("PORT")
+      ->capture_default_str();
   convert->add_option("--user", o.user, "MySQL account");
   convert->add_option("--password-file", o.password_file,
                       std::string("File whose first line is the MySQL password (else the "
-                                  "environment variable ") + kPasswordVariable + ")")
-      ->check(CLI::ExistingFile);
+                                  "environment variable ") + kPasswordVariable + ")");
   convert->add_flag("--crlf", o.crlf, "End the script's lines with CR LF");
   convert->add_flag("--no-backquotes", o.no_backquotes, "Write names without backquotes");
   convert->add_flag("--no-comments", o.no_comments, "Write no comments into the script");
@@ -108,24 +248,34 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
       ->delimiter(',');
   convert->add_flag("--no-data", o.no_data, "Write the structure only, no rows");
   convert->add_flag("--no-views", o.no_views, "Write no views");
-  convert->add_option("--charset", o.charset, "Character set of the tables")->capture_default_str();
-  convert->add_option("--engine", o.engine, "Storage engine of the tables")->capture_default_str();
-  convert->add_option("--batch-rows", o.batch_rows, "Most rows in one multi-row INSERT")
-      ->capture_default_str()
-      ->check(CLI::Range(int64_t{1}, int64_t{1000000000}));
-  convert->add_option("--batch-bytes", o.batch_bytes, "Most bytes of one multi-row INSERT")
-      ->capture_default_str()
-      ->check(CLI::Range(int64_t{1}, kMaxBatchBytes));
-  convert->add_option("--max-packet", o.max_packet,
+  convert->add_option("--charset", o.charset, "Character set of the tables, one of MySQL's")
+      ->capture_default_str();
+  convert->add_option("--engine", o.engine,
+                      "Storage engine of the tables: InnoDB, the one the tables are written with")
+      ->capture_default_str();
+  convert->add_option("--batch-rows", batch_rows, "Most rows in one multi-row INSERT")
+      ->type_name("N")
+      ->capture_default_str();
+  convert->add_option("--batch-bytes", batch_bytes, "Most bytes of one multi-row INSERT")
+      ->type_name("N")
+      ->capture_default_str();
+  convert->add_option("--max-packet", max_packet,
                       "The server's max_allowed_packet: a row whose INSERT is larger is an error")
-      ->capture_default_str()
-      ->check(CLI::Range(int64_t{1024}, kMaxBatchBytes));
+      ->type_name("N")
+      ->capture_default_str();
+  convert->add_option("--busy-timeout", busy_timeout,
+                      "Milliseconds to wait while another connection locks SOURCE (0: no wait)")
+      ->type_name("MS")
+      ->capture_default_str();
   convert->add_flag("--legacy-php", o.legacy_php, "Write a script for old PHP versions");
-  convert->add_option("--project", o.project, "Take over the choices saved in this project file")
-      ->check(CLI::ExistingFile);
+  convert->add_option("--project", o.project, "Take over the choices saved in this project file");
   convert->add_option("--save-project", o.save_project, "Save this conversion's choices here");
   convert->add_flag("--quiet", o.quiet, "Show no progress, only warnings and errors");
 
+  // No text of CLI11 about a bad command line is shown: each sentence is written here and
+  // never holds a value of the command line that may be a secret.
+  std::string unknown = FindUnknownOption(argc, argv, app, *convert);
+  if (!unknown.empty()) return Failure(unknown + " is unknown" + kSeeHelp);
   std::ostringstream out, err;
   try {
     app.parse(argc, argv);
@@ -142,13 +292,44 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     result.standard_output = VersionText() + "\n";
     return result;
   } catch (const CLI::ParseError& e) {
-    return Failure(e.what());
+    return Failure(ParseErrorSentence(e, app, *convert, *source, *output));
   }
 
   for (const CLI::Option* option : convert->get_options()) {
     if (option->count() > 0 && !option->get_lnames().empty()) {
       result.options.given.insert(option->get_lnames().front());
     }
+  }
+
+  struct Number {
+    const char* option;
+    const std::string& text;
+    int64_t min, max;
+    const char* unit;
+  };
+  for (const Number& n : {
+           Number{"--port", port, 1, 65535, ""},
+           Number{"--batch-rows", batch_rows, 1, 1000000000, ""},
+           Number{"--batch-bytes", batch_bytes, 1, kMaxBatchBytes, ""},
+           Number{"--max-packet", max_packet, 1024, kMaxBatchBytes, ""},
+           Number{"--busy-timeout", busy_timeout, 0, kMaxBusyTimeoutMs, " of milliseconds"},
+       }) {
+    if (!WholeNumber(n.text, n.min, n.max)) {
+      return Failure("the option " + std::string(n.option) + " takes a whole number" + n.unit +
+                     " from " + std::to_string(n.min) + " to " + std::to_string(n.max));
+    }
+  }
+  o.port = static_cast<int>(*WholeNumber(port, 1, 65535));
+  o.batch_rows = *WholeNumber(batch_rows, 1, 1000000000);
+  o.batch_bytes = *WholeNumber(batch_bytes, 1, kMaxBatchBytes);
+  o.max_packet = *WholeNumber(max_packet, 1024, kMaxBatchBytes);
+  o.busy_timeout_ms = static_cast<int>(*WholeNumber(busy_timeout, 0, kMaxBusyTimeoutMs));
+
+  std::string file_error = CheckInputFile(o.source, "the SQLite database");
+  if (!file_error.empty()) return Failure(file_error);
+  if (!o.project.empty()) {
+    file_error = CheckInputFile(o.project, "the project file");
+    if (!file_error.empty()) return Failure(file_error);
   }
 
   if (o.database.empty()) {
@@ -160,19 +341,20 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   }
   std::string name_error = CheckMySQLName(o.database, "database", "");
   if (!name_error.empty()) return Failure(name_error);
-  if (!IsPlainWord(o.charset)) {
-    return Failure("the character set " + Quoted(o.charset) +
-                   " is not a name of letters, digits and underscores");
+  if (std::string problem = CharacterSetProblem(o.charset); !problem.empty()) {
+    return Failure("the character set " + Quoted(o.charset) + " of --charset " + problem);
   }
-  if (!IsPlainWord(o.engine)) {
-    return Failure("the engine " + Quoted(o.engine) +
-                   " is not a name of letters, digits and underscores");
+  if (std::string problem = EngineProblem(o.engine); !problem.empty()) {
+    return Failure("the engine " + Quoted(o.engine) + " of --engine " + problem);
   }
+  o.engine = std::string(kTableEngine);
   for (const auto& table : o.tables) {
     if (table.empty()) return Failure("the list of --tables holds an empty name");
   }
 
   if (!o.password_file.empty()) {
+    file_error = CheckInputFile(o.password_file, "the password file");
+    if (!file_error.empty()) return Failure(file_error);
     std::ifstream in(o.password_file, std::ios::binary);
     if (!in) {
       return Failure("the password file " + Quoted(o.password_file) + " cannot be read: " +
@@ -183,6 +365,10 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
       return Failure("the password file " + Quoted(o.password_file) + " cannot be read");
     }
     if (!o.password.empty() && o.password.back() == '\r') o.password.pop_back();
+    if (!zel::IsValidUtf8(o.password)) {
+      return Failure("the password in the password file " + Quoted(o.password_file) +
+                     " is not valid UTF-8; save the file in UTF-8");
+    }
     o.password_given = true;
     struct stat info {};
     if (stat(o.password_file.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
@@ -190,6 +376,10 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
                                 " can be read by other users; chmod 600 keeps it yours.");
     }
   } else if (auto value = environment(kPasswordVariable)) {
+    if (!zel::IsValidUtf8(*value)) {
+      return Failure("the password in the environment variable " +
+                     std::string(kPasswordVariable) + " is not valid UTF-8");
+    }
     o.password = *value;
     o.password_given = true;
   }

@@ -11,8 +11,8 @@
 
 #include "host/convert/convert_options.h"
 
-// The environment variable that may hold the connection password.
-inline constexpr char kPasswordVariable[] = "ZELMYSQLPHP_PASSWORD";
+// kPasswordVariable, the environment variable that may hold the connection password, is
+// declared in convert_options.h.
 
 // The outcome of parsing: either a conversion to run, or texts to show and an exit status.
 struct ZelCommandLine {
@@ -29,8 +29,11 @@ using ZelEnvironment = std::function<std::optional<std::string>(const std::strin
 std::optional<std::string> ProcessEnvironment(const std::string& name);
 
 // Parses and checks the command line (argv[0] is the program). A password anywhere on the
-// command line is refused before anything else. Reads the password file when one is given.
-// Never throws for a bad command line: the error is in the result.
+// command line is refused before anything else, and an unknown option before the rest is read.
+// Reads the password file when one is given (a password that is not valid UTF-8 is an error).
+// Never throws for a bad command line: the error is in the result, one sentence of this
+// program's own that shows no value of an unknown option and nothing CLI11 says (its texts
+// repeat the values of the command line, and one may be a secret).
 ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
                                 const ZelEnvironment& environment = ProcessEnvironment);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/base/visible_text.h"
+
 namespace {
 
 constexpr double kRedrawInterval = 0.1;  // seconds between two draws of a live line
@@ -48,13 +50,13 @@ CZelProgress::CZelProgress(std::ostream& out, bool terminal, bool quiet, int wid
 void CZelProgress::Warning(const std::string& sentence) {
   ++warnings_;
   ClearLine();
-  out_ << "zelmysqlphp: warning: " << sentence << "\n";
+  out_ << "zelmysqlphp: warning: " << VisibleText(sentence) << "\n";
   if (in_table_ && live_) Draw(LiveLine(table_, done_, total_, clock_() - started_));
   out_.flush();
 }
 
 void CZelProgress::Transient(const std::string& text) {
-  if (live_ && !in_table_) Draw(text);
+  if (live_ && !in_table_) Draw(VisibleText(text));
 }
 
 void CZelProgress::BeginTable(const std::string& name, int64_t total) {
@@ -156,7 +158,7 @@ std::string CZelProgress::Duration(double seconds) {
 
 std::string CZelProgress::LiveLine(const std::string& name, int64_t done, int64_t total,
                                    double seconds) {
-  std::string line = name + ": " + Count(done) + " of " + Count(total) + " rows";
+  std::string line = VisibleText(name) + ": " + Count(done) + " of " + Count(total) + " rows";
   if (seconds > 0 && done > 0) {
     double rate = static_cast<double>(done) / seconds;
     line += ", " + Count(static_cast<int64_t>(rate)) + " rows/s";
@@ -174,14 +176,15 @@ std::string CZelProgress::LiveLine(const std::string& name, int64_t done, int64_
 }
 
 std::string CZelProgress::FinalLine(const std::string& name, int64_t rows, double seconds) {
-  return name + ": " + Count(rows) + (rows == 1 ? " row" : " rows") + " in " + Duration(seconds);
+  return VisibleText(name) + ": " + Count(rows) + (rows == 1 ? " row" : " rows") + " in " +
+         Duration(seconds);
 }
 
 std::string CZelProgress::SummaryLine(const ZelConversionSummary& s) {
   auto plural = [](int64_t n, const char* one, const char* many) {
     return Count(n) + " " + (n == 1 ? one : many);
   };
-  return "Wrote " + s.output + ": " + plural(s.tables, "table", "tables") + ", " +
+  return "Wrote " + VisibleText(s.output) + ": " + plural(s.tables, "table", "tables") + ", " +
          plural(s.rows, "row", "rows") + ", " + plural(s.views, "view", "views") + ", " +
          Size(s.bytes) + " in " + Duration(s.seconds) + ", " +
          plural(s.warnings, "warning", "warnings") + ".";

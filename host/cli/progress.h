@@ -1,5 +1,7 @@
 // What the user sees of a running conversion on standard error: warnings, one live line per
-// table on a terminal (rows done of total, rate, time left) and a summary at the end.
+// table on a terminal (rows done of total, rate, time left) and a summary at the end. Names
+// and paths in every line appear with their control characters escaped (VisibleText), so
+// that none acts on the terminal or breaks the line.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/source/sqlite_source.h"
+
 // Batch limits of a multi-row INSERT: it ends at whichever comes first. Measured on a million
 // rows and on rows of 4 kB (README, "Batches"): 1,000 rows and 1 MB run as fast as any larger
 // batch on the server and keep the host's memory small, and 1,000,000 bytes stay under
@@ -18,9 +20,17 @@ inline constexpr int64_t kMaxBatchBytes = int64_t{1} << 30;
 // The server's max_allowed_packet that a statement must fit: MariaDB's default, 16 MiB (MySQL
 // 8.0 has 64 MiB, 5.6 and 5.7 have 4 MiB). A row whose INSERT alone is larger is an error.
 inline constexpr int64_t kDefaultMaxPacket = int64_t{16} << 20;
+// How long the source is waited for while another connection locks it (sqlite3_busy_timeout):
+// 5 seconds by default, at most what SQLite's int holds.
+inline constexpr int kDefaultBusyTimeoutMs = kDefaultSourceBusyTimeoutMs;
+inline constexpr int kMaxBusyTimeoutMs = 2147483647;
+
+// The environment variable that may hold the connection password.
+inline constexpr char kPasswordVariable[] = "ZELMYSQLPHP_PASSWORD";
 
 struct ZelConvertOptions {
   std::string source;  // the SQLite database
+  int busy_timeout_ms = kDefaultBusyTimeoutMs;  // waiting while another connection locks it
   std::string output;  // the PHP script
   std::string database;  // default: the source file's base name without its extension
   std::string host = "localhost";
@@ -38,7 +48,7 @@ struct ZelConvertOptions {
   bool no_data = false;
   bool no_views = false;
   std::string charset = "utf8mb4";
-  std::string engine = "InnoDB";
+  std::string engine = "InnoDB";  // the only engine the tables are written with
   int64_t batch_rows = kDefaultBatchRows;
   int64_t batch_bytes = kDefaultBatchBytes;
   int64_t max_packet = kDefaultMaxPacket;

@@ -33,7 +33,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   ZelConversionSummary summary;
   summary.output = options.output;
 
-  CZelSQLiteSource source(options.source);
+  CZelSQLiteSource source(options.source, options.busy_timeout_ms);
   std::optional<ZelProject> project;
   if (!options.project.empty()) project = LoadProject(options.project, key_path);
   ZelRunSettings settings = MergeSettings(options, project ? &*project : nullptr, progress);

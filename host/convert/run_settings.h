@@ -24,7 +24,11 @@ struct ZelRunSettings {
 
 // The settings of `options`, with the project's connection and character set where the
 // command line gives none (`project` may be null). Warns on `progress` when the project's
-// tables have different character sets.
+// tables have different character sets, and once when no password is known: neither the
+// password file, the environment variable nor the project gives one. Throws CZelHostError,
+// one sentence a line naming the project file, the object and the value, when the project's
+// database name is one MySQL does not take or a table's character set is not one of MySQL's
+// (the checks of --database and --charset).
 ZelRunSettings MergeSettings(const ZelConvertOptions& options, const ZelProject* project,
                              CZelConversionObserver& progress);
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -26,30 +27,82 @@ struct Slot {
 Slot g_slots[kSlots];
 std::mutex g_register_lock;
 bool g_installed = false;
+// The disposition each signal had before the handler was installed, taken again by the handler.
+struct sigaction g_previous[NSIG];
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Signals that end the process, sent by someone or by the system's limits: a hold defers them.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPIPE, SIGPOLL,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// Signals that the running code itself brings about; a hold leaves them alone. (SIGTRAP is left
+// to debuggers: after a breakpoint instruction the same instruction would not trap again.)
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS};
 
-extern "C" void RemoveAndResignal(int signal_number) {
-  // Only async-signal-safe calls here.
+// A fault that the processor reported at an instruction: returning from the handler runs the
+// instruction again, and it faults again.
+bool RecursOnReturn(int signal_number, const siginfo_t* info) {
+  bool fault = signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
+               signal_number == SIGILL;
+  return fault && info != nullptr && info->si_code > 0;  // si_code <= 0: sent by kill or raise
+}
+
+// The signals a hold defers: the ending ones and the real-time signals.
+sigset_t HeldSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kEndingSignals) sigaddset(&set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  return set;
+}
+
+extern "C" void RemoveAndResignal(int signal_number, siginfo_t* info, void* /*context*/) {
+  // Only async-signal-safe calls here. Every other signal is blocked while this runs.
+  const int saved_errno = errno;  // for a previous handler that returns
   for (const Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_acquire) && !slot.folder) ::unlink(slot.path);
   }
   for (const Slot& slot : g_slots) {
     if (slot.used.load(std::memory_order_acquire) && slot.folder) ::rmdir(slot.path);
   }
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal_number, &action, nullptr);
+  // The signal's course without the handler: the disposition from before, by the same signal.
+  ::sigaction(signal_number, &g_previous[signal_number], nullptr);
+  if (RecursOnReturn(signal_number, info)) {
+    errno = saved_errno;
+    return;
+  }
   ::raise(signal_number);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &own, nullptr);  // delivered now, before any other pending one
+  errno = saved_errno;
+}
+
+void Install(int signal_number, const struct sigaction& action) {
+  struct sigaction previous {};
+  if (::sigaction(signal_number, nullptr, &previous) != 0) return;
+  // Ignored from the start (nohup, a parent's choice, the program's own): it stays ignored.
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+  g_previous[signal_number] = previous;
+  ::sigaction(signal_number, &action, nullptr);
 }
 
 void InstallHandlers() {
   struct sigaction action {};
-  action.sa_handler = RemoveAndResignal;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);  // one cleanup at a time
-  for (int s : kSignals) ::sigaction(s, &action, nullptr);
+  action.sa_sigaction = RemoveAndResignal;
+  // Where the handler returns (a previous handler that did), an interrupted call goes on.
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigfillset(&action.sa_mask);  // one clean-up at a time, not interrupted by another signal
+  for (int s : kEndingSignals) Install(s, action);
+  for (int s : kFaultSignals) Install(s, action);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, action);
 }
 
 }  // namespace
@@ -79,3 +132,10 @@ CZelInterruptCleanup::~CZelInterruptCleanup() {
   std::lock_guard<std::mutex> lock(g_register_lock);
   g_slots[slot_].used.store(false, std::memory_order_release);
 }
+
+CZelSignalHold::CZelSignalHold() {
+  sigset_t held = HeldSignals();
+  ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+CZelSignalHold::~CZelSignalHold() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "frame/exception.h"
@@ -19,16 +20,29 @@ void OpenScriptFile(const CZelAtomicOutput& output,
   fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   std::string name = target.filename().string();
   std::string templ = (folder / ("." + name + ".open-XXXXXX")).string();
-  if (!::mkdtemp(templ.data())) {
-    throw CZelHostError("No temporary folder can be made beside the output file " +
-                        Quoted(output.TargetPath()) + ": " + ErrnoReason(errno) + ".");
+  std::string link;
+  std::optional<CZelInterruptCleanup> folder_cleanup, link_cleanup;
+  {
+    CZelSignalHold hold;  // no signal between the making of the folder and its registration
+    if (!::mkdtemp(templ.data())) {
+      throw CZelHostError("No temporary folder can be made beside the output file " +
+                          Quoted(output.TargetPath()) + ": " + ErrnoReason(errno) + ".");
+    }
+    link = (fs::path(templ) / name).string();
+    try {
+      folder_cleanup.emplace(templ, true);
+      link_cleanup.emplace(link);
+    } catch (...) {
+      ::rmdir(templ.c_str());
+      throw;
+    }
   }
-  std::string link = (fs::path(templ) / name).string();
-  CZelInterruptCleanup folder_cleanup(templ, true);
-  CZelInterruptCleanup link_cleanup(link);
   auto remove_folder = [&] {
+    CZelSignalHold hold;  // removed and forgotten in one step
     ::unlink(link.c_str());
     ::rmdir(templ.c_str());
+    link_cleanup.reset();
+    folder_cleanup.reset();
   };
   std::string temp_absolute = fs::absolute(output.TempPath()).string();
   int here = -1;

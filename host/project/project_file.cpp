@@ -1,6 +1,7 @@
 #include "host/project/project_file.h"
 
 #include "host/base/host_error.h"
+#include "host/base/sentence_text.h"
 #include "host/project/json_project_store.h"
 #include "schema/mysql_class_factory.h"
 
@@ -39,8 +40,8 @@ ZelProject LoadProject(const std::string& path, const std::string& key_path) {
   CZelJsonProjectStore store(key_path);
   store.Load(path);
   if (!store.SectionExists(kConnectionSection) || !store.SectionExists(kDatabaseSection)) {
-    throw CZelHostError("The project file \"" + path +
-                        "\" holds no connection settings or no database.");
+    throw CZelHostError("The project file " + Quoted(path) +
+                        " holds no connection settings or no database.");
   }
   ZelProject project;
   project.connection = std::make_unique<CZelMySQLPHPDatabaseConnectionInfo>();

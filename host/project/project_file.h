@@ -27,5 +27,7 @@ void SaveProject(const std::string& path, const std::string& key_path,
 
 // Reads the project file at `path`: both parts, the database's infos made by the library's
 // class factory and linked to their owners. Throws CZelHostError naming the file when it
-// cannot be read, is no project file, or holds a sealed value that cannot be opened.
+// cannot be read, is no project file (CZelJsonProjectStore::Load), holds a sealed value that
+// cannot be opened, or holds the connection password in the clear. The values are not judged
+// here: the conversion checks those it takes over (run_settings.h, project_takeover.h).
 ZelProject LoadProject(const std::string& path, const std::string& key_path);

@@ -71,7 +71,8 @@ std::string QuoteSQLiteName(std::string_view name) {
   return out;
 }
 
-CZelSQLiteSource::CZelSQLiteSource(const std::string& path) : path_(path) {
+CZelSQLiteSource::CZelSQLiteSource(const std::string& path, int busy_timeout_ms)
+    : path_(path), busy_timeout_ms_(busy_timeout_ms < 0 ? 0 : busy_timeout_ms) {
   int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db_ ? ErrorText() : "out of memory";
@@ -81,6 +82,9 @@ CZelSQLiteSource::CZelSQLiteSource(const std::string& path) : path_(path) {
                         ".");
   }
   try {
+    // Another connection may hold a lock that keeps readers out (a writer committing, or BEGIN
+    // EXCLUSIVE): SQLite retries until the timeout is over.
+    sqlite3_busy_timeout(db_, busy_timeout_ms_);
     // A deferred transaction takes its snapshot at the first read, which the check of the
     // schema makes at once.
     Execute("BEGIN", "The SQLite database " + Quoted(path) + " cannot be read");
@@ -88,8 +92,7 @@ CZelSQLiteSource::CZelSQLiteSource(const std::string& path) : path_(path) {
         Prepare("SELECT count(*) FROM sqlite_schema",
                 "The file " + Quoted(path) + " is not a readable SQLite database"));
     if (sqlite3_step(check.get()) != SQLITE_ROW) {
-      throw CZelHostError("The file " + Quoted(path) + " is not a readable SQLite database: " +
-                          ErrorText() + ".");
+      throw Failed("The file " + Quoted(path) + " is not a readable SQLite database");
     }
   } catch (...) {
     sqlite3_close(db_);
@@ -107,13 +110,27 @@ CZelSQLiteSource::~CZelSQLiteSource() {
 
 std::string CZelSQLiteSource::ErrorText() const { return sqlite3_errmsg(db_); }
 
+CZelHostError CZelSQLiteSource::Failed(const std::string& what) const {
+  int code = sqlite3_errcode(db_) & 0xff;  // the primary code of an extended one
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    std::string waited = busy_timeout_ms_ == 0
+                             ? "; --busy-timeout 0 allows no wait (--busy-timeout MS waits "
+                               "longer)."
+                             : ": it stayed locked for the " + std::to_string(busy_timeout_ms_) +
+                                   " ms that the host waited (--busy-timeout MS waits longer).";
+    return CZelHostError("The SQLite database " + Quoted(path_) +
+                         " is locked by another connection" + waited);
+  }
+  return CZelHostError(what + ": " + ErrorText() + ".");
+}
+
 sqlite3_stmt* CZelSQLiteSource::Prepare(const std::string& sql, const std::string& what) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
       SQLITE_OK) {
-    std::string why = ErrorText();
+    CZelHostError error = Failed(what);
     sqlite3_finalize(statement);
-    throw CZelHostError(what + ": " + why + ".");
+    throw error;
   }
   return statement;
 }
@@ -121,7 +138,7 @@ sqlite3_stmt* CZelSQLiteSource::Prepare(const std::string& sql, const std::strin
 void CZelSQLiteSource::Execute(const std::string& sql, const std::string& what) {
   StatementGuard statement(Prepare(sql, what));
   int rc = sqlite3_step(statement.get());
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw CZelHostError(what + ": " + ErrorText() + ".");
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Failed(what);
 }
 
 std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {

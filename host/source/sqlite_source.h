@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/base/host_error.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -72,14 +74,21 @@ struct ZelSourceView {
 
 class CZelSQLiteCursor;
 
+// The wait for a locked source when none is given: 5 seconds.
+inline constexpr int kDefaultSourceBusyTimeoutMs = 5000;
+
 // An open database. All reads happen inside one read transaction begun at opening, so that
 // every description and cursor sees the same state of the database, also while another
 // process writes to it.
 class CZelSQLiteSource {
  public:
-  // Opens the file read-only and checks that it is a SQLite database. Throws CZelHostError
-  // naming the file when it is missing, unreadable or not a database.
-  explicit CZelSQLiteSource(const std::string& path);
+  // Opens the file read-only and checks that it is a SQLite database. While another
+  // connection locks the database, SQLite waits up to `busy_timeout_ms` milliseconds for it
+  // (sqlite3_busy_timeout; 0 fails at once). Throws CZelHostError naming the file when it is
+  // missing, unreadable or not a database, or when it stayed locked for the whole wait (the
+  // sentence says so, with the time waited and the option --busy-timeout).
+  explicit CZelSQLiteSource(const std::string& path,
+                            int busy_timeout_ms = kDefaultSourceBusyTimeoutMs);
   CZelSQLiteSource(const CZelSQLiteSource&) = delete;
   CZelSQLiteSource& operator=(const CZelSQLiteSource&) = delete;
   ~CZelSQLiteSource();
@@ -106,10 +115,14 @@ class CZelSQLiteSource {
   sqlite3_stmt* Prepare(const std::string& sql, const std::string& what);
   void Execute(const std::string& sql, const std::string& what);
   std::string ErrorText() const;
+  // The error of a failed call: the sentence of a locked database when SQLite's last error is
+  // SQLITE_BUSY or SQLITE_LOCKED, else `what`, a colon and SQLite's text.
+  CZelHostError Failed(const std::string& what) const;
 
   ZelSourceTable ReadTable(const std::string& name, const std::string& sql);
 
   std::string path_;
+  int busy_timeout_ms_;
   sqlite3* db_ = nullptr;
 };
 

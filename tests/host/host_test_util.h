@@ -1,5 +1,5 @@
-// Helpers of the host tests: a temporary folder removed with its content, a SQLite database
-// made from SQL text, and reading a file whole.
+// Helpers of the host tests: a temporary folder removed with its content (and one that the
+// children of death tests share), a SQLite database made from SQL text, and reading a file whole.
 #pragma once
 
 #include <sqlite3.h>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,35 @@ class TempDir {
   const std::filesystem::path& Root() const { return path_; }
 
  private:
+  std::filesystem::path path_;
+};
+
+// The folder of a test whose death tests run "threadsafe": each child is a fresh process that
+// runs the test again from its start. The child takes the parent's folder over (through the
+// environment) instead of making its own, so that what it does there is what the parent sees.
+class SharedTempDir {
+ public:
+  SharedTempDir() {
+    if (const char* inherited = std::getenv(kVariable)) {
+      path_ = inherited;
+      return;
+    }
+    own_ = std::make_unique<TempDir>();
+    path_ = own_->Root();
+    setenv(kVariable, path_.c_str(), 1);
+  }
+  SharedTempDir(const SharedTempDir&) = delete;
+  SharedTempDir& operator=(const SharedTempDir&) = delete;
+  ~SharedTempDir() {
+    if (own_) unsetenv(kVariable);
+  }
+
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& Root() const { return path_; }
+
+ private:
+  static constexpr const char* kVariable = "ZELTEST_SHARED_FOLDER";
+  std::unique_ptr<TempDir> own_;
   std::filesystem::path path_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "host/project/json_project_store.h"
@@ -157,7 +158,7 @@ class CommandTest : public testing::Test {
     return RunZelMySQLPHP(
         static_cast<int>(argv.size()), argv.data(), out_, err_, term,
         [this](const std::string& name) -> std::optional<std::string> {
-          if (name == "ZELMYSQLPHP_PASSWORD" && !password_.empty()) return password_;
+          if (name == "ZELMYSQLPHP_PASSWORD") return password_;
           return std::nullopt;
         },
         dir_.Path("project.key"));
@@ -174,7 +175,9 @@ class CommandTest : public testing::Test {
 
   TempDir dir_;
   std::string source_;
-  std::string password_;
+  // The environment's password: an empty one unless a test sets another or none (nullopt);
+  // without any, the conversion warns that the script connects with an empty password.
+  std::optional<std::string> password_ = std::string();
   std::ostringstream out_, err_;
 };
 
@@ -330,7 +333,7 @@ TEST_F(CommandTest, TakesOverTheChoicesOfAProject) {
   project.database->Tables[0]->Fields[2]->SetSelected(0);
   SaveProject(first, dir_.Path("project.key"), *project.connection, *project.database);
 
-  password_.clear();
+  password_.reset();
   std::string second = dir_.Path("second.zelproject");
   ASSERT_EQ(Run({"convert", source_, "-o", output, "--project", first, "--save-project", second}),
             0)
@@ -450,6 +453,130 @@ TEST_F(CommandTest, AnOutputThatCannotBeMadeFailsWithOneSentence) {
   EXPECT_EQ(Run({"convert", source_, "-o", output}), 1);
   EXPECT_EQ(err_.str(), "zelmysqlphp: No temporary file can be made beside the output file \"" +
                             output + "\": No such file or directory.\n");
+}
+
+// The working folder changed for one test, and restored after it.
+class CZelWorkingFolder {
+ public:
+  explicit CZelWorkingFolder(const std::filesystem::path& folder)
+      : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  CZelWorkingFolder(const CZelWorkingFolder&) = delete;
+  CZelWorkingFolder& operator=(const CZelWorkingFolder&) = delete;
+  ~CZelWorkingFolder() { std::filesystem::current_path(before_); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+// An output that is one of the files read, or the other output, would destroy it (the script
+// over the SQLite file, the project over the password file ...): refused with status 2 before
+// anything is read or written, however the path is written.
+TEST_F(CommandTest, AnOutputThatIsAnInputOrTheOtherOutputIsRefused) {
+  zeltest::MakeDatabase(source_, kTinyDatabase);
+  std::filesystem::create_directory(dir_.Path("sub"));
+  std::filesystem::create_hard_link(source_, dir_.Path("hard.db"));
+  std::filesystem::create_symlink("tiny.db", dir_.Path("soft.db"));
+  WriteFile(dir_.Path("pass.txt"), "secret\n");
+  WriteFile(dir_.Path("old.zelproject"), "{}\n");
+  CZelWorkingFolder here(dir_.Root());
+  const std::string database = ReadFile(source_);
+  const std::set<std::string> entries = Entries();
+
+  const std::string is_source = " is the source database; choose another output.";
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{source_, "-o", source_}, "The output file \"" + source_ + "\"" + is_source},
+      {{"tiny.db", "-o", "./tiny.db"}, "The output file \"./tiny.db\"" + is_source},
+      {{"tiny.db", "-o", source_}, "The output file \"" + source_ + "\"" + is_source},
+      {{source_, "-o", "sub/../tiny.db"}, "The output file \"sub/../tiny.db\"" + is_source},
+      {{"tiny.db", "-o", "hard.db"}, "The output file \"hard.db\"" + is_source},
+      {{"tiny.db", "-o", "soft.db"}, "The output file \"soft.db\"" + is_source},
+      {{"tiny.db", "-o", "tiny.db", "--append"}, "The output file \"tiny.db\"" + is_source},
+      {{"tiny.db", "-o", "tiny.php", "--save-project", "./tiny.db"},
+       "The project file to save \"./tiny.db\"" + is_source},
+      {{"tiny.db", "-o", "tiny.php", "--save-project", "sub/../tiny.php"},
+       "The project file to save \"sub/../tiny.php\" is the output file; choose another "
+       "output."},
+      {{"tiny.db", "-o", "pass.txt", "--password-file", "pass.txt"},
+       "The output file \"pass.txt\" is the password file; choose another output."},
+      {{"tiny.db", "-o", "tiny.php", "--project", "old.zelproject", "--save-project",
+        "old.zelproject"},
+       "The project file to save \"old.zelproject\" is the project file taken over; choose "
+       "another output."},
+      {{"tiny.db", "-o", "project.key"},
+       "The output file \"project.key\" is the key file of protected values; choose another "
+       "output."},
+      {{"tiny.db", "-o", "tiny.php", "--save-project", "./project.key"},
+       "The project file to save \"./project.key\" is the key file of protected values; "
+       "choose another output."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "convert");
+    EXPECT_EQ(Run(args), 2) << c.error;
+    EXPECT_EQ(err_.str(), "zelmysqlphp: " + c.error + "\n");
+    EXPECT_EQ(ReadFile(source_), database) << c.error;
+    EXPECT_EQ(ReadFile(dir_.Path("pass.txt")), "secret\n") << c.error;
+    EXPECT_EQ(ReadFile(dir_.Path("old.zelproject")), "{}\n") << c.error;
+    EXPECT_EQ(Entries(), entries) << c.error;
+  }
+
+  // Every file in one role: the conversion runs.
+  ASSERT_EQ(Run({"convert", "tiny.db", "-o", "tiny.php", "--password-file", "pass.txt",
+                 "--save-project", "tiny.zelproject"}),
+            0)
+      << err_.str();
+  EXPECT_EQ(ReadFile(source_), database);
+  EXPECT_NE(ReadFile(dir_.Path("tiny.php")).find("$userPass = 'secret';"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir_.Path("tiny.zelproject")));
+}
+
+// A name from the database that holds escape codes and a line break neither acts on the
+// terminal nor splits its sentence: it shows escaped, in the live lines and in the error, which
+// stays one line.
+TEST_F(CommandTest, NamesWithControlCharactersShowEscaped) {
+  password_ = "pw";  // no warning of a missing password among the lines
+  zeltest::MakeDatabase(source_,
+                        "CREATE TABLE \"a\x1b]0;x\x07\nb\" (id INTEGER PRIMARY KEY, r REAL);"
+                        "INSERT INTO \"a\x1b]0;x\x07\nb\" VALUES (1, 1.5), (2, 9e999);");
+  std::string output = dir_.Path("tiny.php");
+  EXPECT_EQ(Run({"convert", source_, "-o", output}), 1);
+  EXPECT_EQ(err_.str(),
+            "zelmysqlphp: Row 2 of the table \"a\\x1b]0;x\\x07\\x0ab\" holds in the column \"r\" "
+            "an infinite or NaN real, which MySQL cannot hold.\n");
+
+  // A bad command line that names the file shows it escaped too, on its one line.
+  EXPECT_EQ(Run({"convert", dir_.Path("a\x1b]0;x\x07\nb.db"), "-o", output}), 2);
+  std::string bad = err_.str();
+  EXPECT_NE(bad.find(dir_.Path("a\\x1b]0;x\\x07\\x0ab.db")), std::string::npos) << bad;
+  EXPECT_EQ(std::count(bad.begin(), bad.end(), '\n'), 1) << bad;
+
+  // On a terminal the live lines show the table's name and the source's path escaped too: of
+  // the terminal's controls only the live line's own "erase the line" is left.
+  zeltest::MakeDatabase(source_, "UPDATE \"a\x1b]0;x\x07\nb\" SET r = 2.5 WHERE id = 2;");
+  std::string source = dir_.Path("s\x1b[2J.db");
+  std::filesystem::rename(source_, source);
+  ASSERT_EQ(Run({"convert", source, "-o", output, "--database", "tiny"}, true), 0) << err_.str();
+  std::string err = err_.str();
+  EXPECT_NE(err.find("\r\x1b[KReading " + dir_.Path("s\\x1b[2J.db") + " ..."), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("\r\x1b[Ka\\x1b]0;x\\x07\\x0ab: 2 rows in "), std::string::npos) << err;
+  std::string rest;
+  for (size_t at = 0; at < err.size(); ++at) {
+    if (err.compare(at, 4, "\r\x1b[K") == 0) {
+      at += 3;
+    } else {
+      rest += err[at];
+    }
+  }
+  EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                          [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+            0)
+      << err;
 }
 
 }  // namespace

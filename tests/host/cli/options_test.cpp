@@ -66,6 +66,7 @@ TEST_F(OptionsTest, TakesTheDefaults) {
   EXPECT_EQ(o.engine, "InnoDB");
   EXPECT_EQ(o.batch_rows, 1000);
   EXPECT_EQ(o.batch_bytes, 1000000);
+  EXPECT_EQ(o.busy_timeout_ms, 5000);
   EXPECT_EQ(o.project, "");
   EXPECT_EQ(o.save_project, "");
   EXPECT_EQ(o.given, (std::set<std::string>{"output"}));
@@ -80,9 +81,10 @@ TEST_F(OptionsTest, ParsesEveryOption) {
              "--user",       "admin",         "--crlf",       "--no-backquotes",
              "--no-comments", "--drop-database", "--append",  "--tables", "a,b",
              "--tables",     "c",             "--no-data",    "--no-views",
-             "--charset",    "latin1",        "--engine",     "MyISAM", "--batch-rows",
+             "--charset",    "latin1",        "--engine",     "innodb", "--batch-rows",
              "50",           "--batch-bytes", "4096",         "--legacy-php",
-             "--project",    project,         "--save-project", "new.json", "--quiet"});
+             "--project",    project,         "--save-project", "new.json", "--quiet",
+             "--busy-timeout", "0"});
   ASSERT_TRUE(line.run) << line.standard_error;
   const ZelConvertOptions& o = line.options;
   EXPECT_EQ(o.output, "x.php");
@@ -94,12 +96,13 @@ TEST_F(OptionsTest, ParsesEveryOption) {
               o.no_data && o.no_views && o.legacy_php && o.quiet);
   EXPECT_EQ(o.tables, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(o.charset, "latin1");
-  EXPECT_EQ(o.engine, "MyISAM");
+  EXPECT_EQ(o.engine, "InnoDB");  // letter case ignored, written as InnoDB
+  EXPECT_EQ(o.busy_timeout_ms, 0);
   EXPECT_EQ(o.batch_rows, 50);
   EXPECT_EQ(o.batch_bytes, 4096);
   EXPECT_EQ(o.project, project);
   EXPECT_EQ(o.save_project, "new.json");
-  EXPECT_EQ(o.given.size(), 21u);
+  EXPECT_EQ(o.given.size(), 22u);
   EXPECT_TRUE(o.given.count("port"));
   EXPECT_FALSE(o.given.count("password-file"));
 }
@@ -158,8 +161,15 @@ TEST_F(OptionsTest, ChecksValues) {
            {{"--batch-bytes", "-5"}, "--batch-bytes"},
            {{"--batch-bytes", "2000000000"}, "--batch-bytes"},
            {{"--max-packet", "100"}, "--max-packet"},
+           {{"--busy-timeout", "-1"}, "--busy-timeout"},
+           {{"--busy-timeout", "2147483648"}, "--busy-timeout"},
            {{"--charset", "utf8; DROP"}, "the character set \"utf8; DROP\""},
+           {{"--charset", "latin1 COMMENT='x'"}, "the character set \"latin1 COMMENT='x'\""},
+           {{"--charset", "klingon"}, "the character set \"klingon\" of --charset is not a "
+                                      "character set that MySQL knows"},
            {{"--engine", ""}, "the engine \"\""},
+           {{"--engine", "MyISAM"}, "the engine \"MyISAM\" of --engine is not InnoDB"},
+           {{"--engine", "InnoDB ROW_FORMAT=x"}, "the engine \"InnoDB ROW_FORMAT=x\""},
            {{"--database", "name "}, "The database \"name \""},
            {{"--frobnicate"}, "--frobnicate"},
        }) {
@@ -174,6 +184,117 @@ TEST_F(OptionsTest, ChecksValues) {
             std::string::npos);
   Error({});
   Error({"transmogrify"});
+}
+
+TEST_F(OptionsTest, TakesEveryCharacterSetOfMySQLAndOnlyInnoDB) {
+  for (const char* charset :
+       {"armscii8", "ascii",  "big5",    "binary",  "cp1250",  "cp1251",  "cp1256", "cp1257",
+        "cp850",    "cp852",  "cp866",   "cp932",   "dec8",    "eucjpms", "euckr",  "gb18030",
+        "gb2312",   "gbk",    "geostd8", "greek",   "hebrew",  "hp8",     "keybcs2", "koi8r",
+        "koi8u",    "latin1", "latin2",  "latin5",  "latin7",  "macce",   "macroman", "sjis",
+        "swe7",     "tis620", "ucs2",    "ujis",    "utf16",   "utf16le", "utf32",  "utf8",
+        "utf8mb3",  "utf8mb4", "UTF8MB4", "Latin1"}) {
+    ZelCommandLine line = Parse({"convert", source_, "-o", "o.php", "--charset", charset});
+    EXPECT_TRUE(line.run) << charset << ": " << line.standard_error;
+    EXPECT_EQ(line.options.charset, charset);
+  }
+  for (const char* engine : {"InnoDB", "innodb", "INNODB"}) {
+    ZelCommandLine line = Parse({"convert", source_, "-o", "o.php", "--engine", engine});
+    EXPECT_TRUE(line.run) << engine;
+    EXPECT_EQ(line.options.engine, "InnoDB");
+  }
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--engine", "MyISAM"}),
+            "zelmysqlphp: the engine \"MyISAM\" of --engine is not InnoDB, the one engine that "
+            "tables are written with (InnoDB alone keeps the foreign keys).\n");
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--charset", "utf8mb5"}),
+            "zelmysqlphp: the character set \"utf8mb5\" of --charset is not a character set "
+            "that MySQL knows (such as utf8mb4, latin1 or ascii).\n");
+}
+
+TEST_F(OptionsTest, NeverShowsAValueOfTheCommandLineInAnError) {
+  const std::string secret = "s3cr3t-Value";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // the whole error line; empty: only checked for the secret
+  };
+  const std::string unknown_pass =
+      "zelmysqlphp: the option --pass is unknown (zelmysqlphp convert --help lists the "
+      "options).\n";
+  for (const Case& c : std::vector<Case>{
+           {{"convert", source_, "-o", "o.php", "--pass", secret}, unknown_pass},
+           {{"convert", source_, "-o", "o.php", "--pass=" + secret}, unknown_pass},
+           {{"convert", "--pass", secret, source_, "-o", "o.php"}, unknown_pass},
+           {{"--pass", secret, "convert", source_, "-o", "o.php"}, unknown_pass},
+           {{"convert", source_, "-o", "o.php", "-p", secret},
+            "zelmysqlphp: the option -p is unknown (zelmysqlphp convert --help lists the "
+            "options).\n"},
+           {{"convert", source_, "-o", "o.php", "-p" + secret}, ""},
+           {{"convert", source_, "-o", "o.php", "--db-password", secret}, ""},
+           {{"convert", source_, "-o", "o.php", "--pa\nss=" + secret},
+            "zelmysqlphp: an option is unknown (zelmysqlphp convert --help lists the "
+            "options).\n"},
+           {{"convert", source_, "-o", "o.php", secret},
+            "zelmysqlphp: the command line holds more arguments than zelmysqlphp convert takes: "
+            "one SOURCE and options, each option's value after it (the arguments are not shown, "
+            "as one may be a secret).\n"},
+           {{"convert", source_, "-o", "o.php", "--port", secret},
+            "zelmysqlphp: the option --port takes a whole number from 1 to 65535.\n"},
+           {{"convert", source_, "-o", "o.php", "--batch-rows", secret}, ""},
+           {{"convert", source_, "-o", "o.php", "--quiet=" + secret},
+            "zelmysqlphp: the option --quiet takes no value.\n"},
+           {{"convert", source_, "-o", "o.php", "--user"},
+            "zelmysqlphp: the option --user needs a value.\n"},
+           {{"convert", source_, "--output"}, "zelmysqlphp: the option --output needs a value.\n"},
+           {{"convert", source_},
+            "zelmysqlphp: the option --output OUT.php, the script to write, is missing.\n"},
+           {{"convert", "-o", "o.php"},
+            "zelmysqlphp: SOURCE, the SQLite database to convert, is missing.\n"},
+           {{secret, source_},
+            "zelmysqlphp: give the command convert: zelmysqlphp convert SOURCE.db -o OUT.php "
+            "[options].\n"},
+       }) {
+    std::string error = Error(c.args);
+    EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << error;
+    if (!c.message.empty()) {
+      EXPECT_EQ(error, c.message);
+    }
+  }
+  // A value that looks like a number is a value, as CLI11 takes it, not an unknown option.
+  EXPECT_NE(Error({"convert", source_, "-o", "o.php", "--batch-bytes", "-5"})
+                .find("the option --batch-bytes takes a whole number from 1 to 1073741824"),
+            std::string::npos);
+  // After "--" every argument is SOURCE or too many; none is an option.
+  EXPECT_TRUE(Parse({"convert", "-o", "o.php", "--", source_}).run);
+}
+
+TEST_F(OptionsTest, NamesTheFilesThatAreMissing) {
+  EXPECT_EQ(Error({"convert", dir_.Path("missing.db"), "-o", "o.php"}),
+            "zelmysqlphp: the SQLite database \"" + dir_.Path("missing.db") +
+                "\" does not exist.\n");
+  EXPECT_EQ(Error({"convert", dir_.Root().string(), "-o", "o.php"}),
+            "zelmysqlphp: the SQLite database \"" + dir_.Root().string() +
+                "\" is a folder, not a file.\n");
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--project", dir_.Path("none.json")}),
+            "zelmysqlphp: the project file \"" + dir_.Path("none.json") + "\" does not exist.\n");
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--password-file", dir_.Path("none")}),
+            "zelmysqlphp: the password file \"" + dir_.Path("none") + "\" does not exist.\n");
+}
+
+TEST_F(OptionsTest, RefusesAPasswordThatIsNotUtf8) {
+  std::string file = dir_.Path("latin1-pass");
+  WriteFile(file, "caf\xE9\n");
+  chmod(file.c_str(), 0600);
+  std::string error = Error({"convert", source_, "-o", "o.php", "--password-file", file});
+  EXPECT_EQ(error, "zelmysqlphp: the password in the password file \"" + file +
+                       "\" is not valid UTF-8; save the file in UTF-8.\n");
+  environment_["ZELMYSQLPHP_PASSWORD"] = "caf\xE9";
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php"}),
+            "zelmysqlphp: the password in the environment variable ZELMYSQLPHP_PASSWORD is not "
+            "valid UTF-8.\n");
+  environment_["ZELMYSQLPHP_PASSWORD"] = "caf\xC3\xA9";
+  ZelCommandLine line = Parse({"convert", source_, "-o", "o.php"});
+  ASSERT_TRUE(line.run) << line.standard_error;
+  EXPECT_EQ(line.options.password, "caf\xC3\xA9");
 }
 
 TEST_F(OptionsTest, ShowsHelpAndVersion) {

@@ -126,4 +126,29 @@ TEST(ProgressTest, StopLeavesTheLineForAnError) {
   EXPECT_EQ(out.str(), "\r\x1b[Kt: 0 of 10 rows\n");
 }
 
+// Names and paths from outside in any line: their control characters show escaped, so that
+// none acts on the terminal or ends the line early.
+TEST(ProgressTest, EveryLineShowsControlCharactersEscaped) {
+  std::ostringstream out;
+  FakeClock clock;
+  CZelProgress progress(out, true, false, 80, clock.Get());
+  const std::string redraw = "\r\x1b[K";
+  progress.Transient("Reading s\x1b]0;x\x07.db ...");
+  progress.BeginTable("a\nb", 1);
+  progress.Warning("The table a\nb is \xe2\x80\xaewide.");
+  clock.now += 0.5;
+  progress.Rows(1);
+  progress.EndTable();
+  ZelConversionSummary summary = Figures();
+  summary.output = "out/\x1b[2J.php";
+  progress.Summary(summary);
+  EXPECT_EQ(out.str(), redraw + "Reading s\\x1b]0;x\\x07.db ..." + redraw + "a\\x0ab: 0 of 1 rows" +
+                           redraw + "zelmysqlphp: warning: The table a\\x0ab is \\u{202E}wide.\n" +
+                           redraw + "a\\x0ab: 0 of 1 rows" + redraw +
+                           "a\\x0ab: 1 of 1 rows, 2 rows/s" + redraw +
+                           "a\\x0ab: 1 row in 0.50 s\n" +
+                           "Wrote out/\\x1b[2J.php: 3 tables, 12,345 rows, 1 view, 14.2 kB in "
+                           "0.50 s, 2 warnings.\n");
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "host/base/host_error.h"
@@ -159,6 +161,39 @@ TEST(JsonProjectStoreTest, ReportsFilesItCannotLoad) {
            Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": "
                 "{\"S\": {\"sections\": {\"T\": []}}}}",
                 "is malformed: the section \"T\" of the section \"S\" is not an object."},
+           // Every failure of the JSON library is a sentence, none an exception of its own.
+           Case{"{\"format\": 1e999}", "holds a number too large to read (at byte 16)."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": -1e400}}",
+                "holds a number too large to read"},
+           Case{"", "is not valid JSON (at byte 1)."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1} trailing",
+                "is not valid JSON (at byte "},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": \"\xFF\"}}",
+                "is not valid JSON (at byte "},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 18446744073709551615}",
+                "has version 18446744073709551615, which this zelmysqlphp does not read."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": -1}",
+                "has version -1, which this zelmysqlphp does not read."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1.0}",
+                "is malformed: it has no version."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": 1, \"b\": 2, \"a\": 3}}",
+                "is malformed: the keys of the file hold the key \"a\" twice."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": "
+                "{\"S\": {}, \"S\": {}}}",
+                "is malformed: the sections of the file hold the section \"S\" twice."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"other\": 1}",
+                "is malformed: the file holds the unknown entry \"other\"."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": [1]}}",
+                "is malformed: the key \"a\" of the file holds neither a number, a text nor a "
+                "sealed text."},
+           Case{"{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": "
+                "{\"a\": {\"sealed\": 5}}}",
+                "is malformed: the key \"a\" of the file holds neither a number, a text nor a "
+                "sealed text."},
        }) {
     std::string path = dir.Path("bad.json");
     WriteFile(path, c.content);
@@ -174,6 +209,103 @@ TEST(JsonProjectStoreTest, ReportsFilesItCannotLoad) {
   }
   CZelJsonProjectStore store(dir.Path("k.key"));
   EXPECT_THROW(store.Load(dir.Path("absent.json")), CZelHostError);
+}
+
+// A file of nested sections, `depth` of them, each holding the next.
+std::string NestedSections(size_t depth) {
+  std::string text = "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": ";
+  text.reserve(depth * 20 + 100);
+  for (size_t i = 0; i < depth; ++i) text += "{\"S\": {\"sections\": ";
+  text += "{}";
+  for (size_t i = 0; i < depth; ++i) text += "}}";
+  return text + "}";
+}
+
+TEST(JsonProjectStoreTest, RefusesANestingDeeperThanTheFormatNeeds) {
+  TempDir dir;
+  std::string path = dir.Path("deep.json");
+  // 20,000 levels of sections (390 kB), 40,000 levels of JSON: refused at once, no crash.
+  std::string deep = NestedSections(20000);
+  EXPECT_GT(deep.size(), 390000u);
+  WriteFile(path, deep);
+  CZelJsonProjectStore store(dir.Path("k.key"));
+  store.OpenSection(u"Kept", 1);
+  store.CloseSection();
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    store.Load(path);
+    FAIL() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The project file \"" + path +
+                  "\" is malformed: it nests objects and arrays deeper than 64 levels.");
+  }
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            2.0);
+  EXPECT_EQ(store.Dump(), "[Kept]\n");
+
+  // Arrays count as well, and so does a nesting that is no project file at all.
+  WriteFile(path, std::string(20000, '[') + std::string(20000, ']'));
+  EXPECT_THROW(store.Load(path), CZelHostError);
+
+  // 64 levels load: 31 sections in each other (1 + 2 * 31 = 63 levels); 32 do not.
+  WriteFile(path, NestedSections(31));
+  store.Load(path);
+  std::string dump = store.Dump();
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 31);
+  WriteFile(path, NestedSections(32));
+  EXPECT_THROW(store.Load(path), CZelHostError);
+}
+
+TEST(JsonProjectStoreTest, ReadsManyKeysInLinearTime) {
+  TempDir dir;
+  std::string path = dir.Path("wide.json");
+  const int count = 50000;
+  std::string text = "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": {";
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ",";
+    text += "\"k" + std::to_string(i) + "\": " + std::to_string(i);
+  }
+  WriteFile(path, text + "}}");
+  CZelJsonProjectStore store(dir.Path("k.key"));
+  const auto started = std::chrono::steady_clock::now();
+  store.Load(path);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+            5.0);
+  ASSERT_EQ(store.Root().entries.size(), static_cast<size_t>(count));
+  EXPECT_EQ(store.Root().entries.back().key, u"k49999");
+  EXPECT_EQ(store.ReadInt(u"k49999", 0), 49999);
+}
+
+TEST(JsonProjectStoreTest, RefusesAProtectedValueInTheClear) {
+  TempDir dir;
+  std::string path = dir.Path("clear.json");
+  WriteFile(path,
+            "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": {\"Connection\": "
+            "{\"sections\": {\"Common\": {\"keys\": {\"UserName\": \"shop\", \"UserPass\": "
+            "\"hunter2\", \"Other\": 5}}}}}}");
+  CZelJsonProjectStore store(dir.Path("k.key"));
+  store.Load(path);
+  store.OpenSection(u"Connection", 0);
+  store.OpenSection(u"Common", 0);
+  EXPECT_EQ(store.ReadString(u"UserName", u"", 0), u"shop");
+  EXPECT_EQ(store.ReadString(u"UserPass", u"", 0), u"hunter2");  // not read as a secret
+  EXPECT_EQ(store.ReadString(u"Missing", u"none", 1), u"none");
+  try {
+    store.ReadString(u"UserPass", u"", 1);
+    FAIL() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The project file \"" + path + "\" holds the key \"UserPass\" of the section "
+              "\"Common\" of the section \"Connection\" in the clear, where a protected value "
+              "belongs; it is not used: protected values are read only sealed.");
+  }
+  EXPECT_THROW(store.ReadString(u"Other", u"", 1), CZelHostError);  // a number neither
+  store.CloseSection();
+  store.CloseSection();
+  // A value written as protected is one.
+  store.WriteString(u"Secret", u"x", 1);
+  EXPECT_EQ(store.ReadString(u"Secret", u"", 1), u"x");
 }
 
 TEST(JsonProjectStoreTest, AFailedSaveLeavesTheFileUntouched) {

@@ -1,6 +1,10 @@
 #include "host/source/sqlite_source.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 #include "host/base/host_error.h"
 #include "host_test_util.h"
@@ -247,6 +251,55 @@ TEST(SQLiteSourceTest, ReportsFilesItCannotRead) {
               "The file \"" + text + "\" is not a readable SQLite database: file is not a "
               "database.");
   }
+}
+
+// Another connection holds the database under an exclusive lock: the source waits the time it
+// was given, then fails with a sentence that says so.
+TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
+  TempDir dir;
+  std::string path = dir.Path("locked.db");
+  MakeDatabase(path, "CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    CZelSQLiteSource source(path, 50);
+    ADD_FAILURE() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The SQLite database \"" + path + "\" is locked by another connection: it stayed "
+              "locked for the 50 ms that the host waited (--busy-timeout MS waits longer).");
+  }
+  const double waited =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(waited, 0.04);
+  EXPECT_LT(waited, 2.0);
+
+  try {
+    CZelSQLiteSource source(path, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const CZelHostError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "The SQLite database \"" + path + "\" is locked by another connection; "
+              "--busy-timeout 0 allows no wait (--busy-timeout MS waits longer).");
+  }
+
+  // Once the lock is gone, the source opens; a lock released within the wait is waited for.
+  ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    CZelSQLiteSource source(path, 50);
+    EXPECT_EQ(source.ReadTables().size(), 1u);
+  }
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread release([holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  EXPECT_NO_THROW(CZelSQLiteSource(path, 5000));
+  release.join();
+  sqlite3_close(holder);
 }
 
 }  // namespace
