@@ -1,8 +1,10 @@
 #include "host/cli/command.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -258,6 +260,79 @@ TEST_F(CommandTest, ARowLargerThanThePacketLimitIsRefused) {
     ++inserts;
   }
   EXPECT_EQ(inserts, 2u);  // rows 1 and 2 together (about 450 bytes), row 3 alone
+}
+
+// A row of about 20 MB (a 12 MB blob and an 8 MB text with characters to escape and of two,
+// three and four bytes in UTF-8) is converted whole: its INSERT holds the blob's hexadecimal
+// digits and the text escaped for SQL and then for PHP, built here from the values themselves.
+TEST_F(CommandTest, ARowOfTwentyMegabytesIsWrittenWhole) {
+  std::string blob(12 << 20, '\0');
+  uint32_t state = 12345;
+  for (char& c : blob) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  const std::string piece = "a'b\\c\"d\ne\rf\x1a g\xc3\xa9h\xe2\x82\xaci\xf0\x9f\x98\x80j";
+  std::string text;
+  while (text.size() < (8 << 20)) text += piece;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(source_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE big (id INTEGER PRIMARY KEY, b BLOB, t TEXT);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO big VALUES (1, ?, ?)", -1, &insert, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(insert, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  std::string output = dir_.Path("big.php");
+  ASSERT_EQ(Run({"convert", source_, "-o", output, "--max-packet", "67108864"}), 0) << err_.str();
+
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string expected = "VALUES (1,0x";
+  for (unsigned char c : blob) {
+    expected += kHex[c >> 4];
+    expected += kHex[c & 15];
+  }
+  expected += ",\\'";  // the literal's apostrophe, escaped for PHP
+  std::string sql;     // the SQL escapes, then the PHP single-quote rule over them
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        sql += "\\\\";
+        break;
+      case '\'':
+        sql += "\\'";
+        break;
+      case '"':
+        sql += "\\\"";
+        break;
+      case '\n':
+        sql += "\\n";
+        break;
+      case '\r':
+        sql += "\\r";
+        break;
+      case '\x1a':
+        sql += "\\Z";
+        break;
+      default:
+        sql += c;
+    }
+  }
+  for (char c : sql) {
+    if (c == '\\' || c == '\'') expected += '\\';
+    expected += c;
+  }
+  expected += "\\')";
+  std::string script = ReadFile(output);
+  EXPECT_NE(script.find(expected), std::string::npos)
+      << "the row's INSERT is not in the script (" << script.size() << " bytes)";
 }
 
 TEST_F(CommandTest, ProgressOnATerminalOnly) {
