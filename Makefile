@@ -21,7 +21,23 @@ SANITIZER_OPTIONS = -DCMAKE_BUILD_TYPE=Debug -DZEL_BUILD_TESTS=ON -DZEL_BUILD_E2
 BENCH_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON -DZEL_BUILD_TESTS=OFF \
   -DZEL_BUILD_HOST=OFF -DZEL_BUILD_EXAMPLES=OFF
 
-.PHONY: all build test run test-asan test-tsan bench clean
+# The fuzz build: clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer over the
+# library and the host, the harnesses of fuzz/ and nothing else. Warnings stay warnings there:
+# g++ is the compiler the warnings are kept clean for.
+FUZZ_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZEL_FUZZ=ON \
+  -DZEL_WERROR=OFF -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_HOST=ON -DZEL_BUILD_BENCHMARKS=OFF \
+  -DZEL_BUILD_EXAMPLES=OFF
+# `make fuzz` runs every harness (or those named in FUZZERS) at once, each for FUZZ_SECONDS, over
+# a copy of its seed corpus in build-fuzz/corpus/NAME, where new entries go, with the words of
+# fuzz/dict/ that its input is made of; a crash is written to build-fuzz/crashes/NAME/ and its
+# harness's log to build-fuzz/logs/NAME.log.
+FUZZ_SECONDS ?= 60
+# libFuzzer options of every run. Inputs stay small, so that runs are many; the committed
+# regression inputs that are larger are replayed whole by the tests.
+FUZZ_FLAGS ?= -max_len=4096
+FUZZERS ?= $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
+
+.PHONY: all build test run test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -57,5 +73,32 @@ bench:
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	cmake --build build-bench --target run-benchmarks
 
+fuzz:
+	@scripts/install-deps build fuzz
+	$(call configure,build-fuzz,$(FUZZ_OPTIONS))
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@mkdir -p build-fuzz/logs
+	@for name in $(FUZZERS); do \
+	  mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
+	  cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/; \
+	  case $$name in sql_*|view_reader) dict=sql ;; *) dict=$$name ;; esac; \
+	  dict_option=; [ -f fuzz/dict/$$dict.dict ] && dict_option=-dict=fuzz/dict/$$dict.dict; \
+	  build-fuzz/fuzz/$${name}_fuzzer build-fuzz/corpus/$$name -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/$$name/ $$dict_option $(FUZZ_FLAGS) \
+	    >build-fuzz/logs/$$name.log 2>&1 & \
+	done; \
+	echo "fuzz: $(words $(FUZZERS)) harnesses for $(FUZZ_SECONDS) s each, at once"; \
+	wait; failed=0; \
+	for name in $(FUZZERS); do \
+	  runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/logs/$$name.log); \
+	  if grep -q '^SUMMARY: ' build-fuzz/logs/$$name.log; then \
+	    failed=1; echo "fuzz: $$name FOUND A FAULT (build-fuzz/logs/$$name.log):"; \
+	    grep -m 20 'invariant broken\|ERROR\|SUMMARY\|Test unit written' build-fuzz/logs/$$name.log; \
+	  else \
+	    echo "fuzz: $$name: $${runs:-?} runs, no fault"; \
+	  fi; \
+	done; \
+	exit $$failed
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-release build-library out
+	rm -rf build build-asan build-tsan build-bench build-release build-library build-fuzz out

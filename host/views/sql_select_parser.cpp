@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "host/base/ascii_case.h"
+#include "host/base/sentence_text.h"
 
 namespace {
 
@@ -125,8 +126,12 @@ class Parser {
     if (token.kind == ZelSqlTokenKind::kEnd)
       throw CZelSqlReadError("The statement ends too early.");
     std::string_view text = sql_.substr(token.begin, token.end - token.begin);
-    if (text.size() > 40) text = text.substr(0, 40);
-    throw CZelSqlReadError("Syntax error near \"" + std::string(text) + "\".");
+    // At most 40 bytes, not cutting a UTF-8 sequence; Quoted shows what the text holds.
+    size_t cut = std::min<size_t>(text.size(), 40);
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+      --cut;
+    }
+    throw CZelSqlReadError("Syntax error near " + Quoted(text.substr(0, cut)) + ".");
   }
 
   // A token that names something: a quoted name, or a bare word that is not reserved.
@@ -263,7 +268,7 @@ class Parser {
 
   void CheckSchema(const std::string& schema) const {
     if (!EqualsWord(schema, "MAIN"))
-      Unsupported("A table of the attached database \"" + schema + "\"");
+      Unsupported("A table of the attached database " + Quoted(schema));
   }
 
   void ParseFrom(ZelSqlSelect& select) {
@@ -314,7 +319,7 @@ class Parser {
       source.schema = source.table;
       source.table = ParseName();
     }
-    if (IsOp("(")) Unsupported("The table-valued function \"" + source.table + "\"");
+    if (IsOp("(")) Unsupported("The table-valued function " + Quoted(source.table));
     ParseAlias(source.alias);
     // Index hints change no result: dropped.
     if (AcceptWord("INDEXED")) {
@@ -327,7 +332,35 @@ class Parser {
     return source;
   }
 
-  // Expressions.
+  // Expressions. SQLite refuses an expression tree deeper than 1000 levels; so does this parser,
+  // which would otherwise recurse (and the view reader after it) as deep as the text nests.
+  static constexpr size_t kMaxDepth = 1000;
+
+  // Counts a level of nesting for as long as it lives.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& parser) : parser_(parser) {
+      if (++parser_.nesting_ > kMaxDepth) TooDeep();
+    }
+    ~Nesting() { --parser_.nesting_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
+  [[noreturn]] static void TooDeep() {
+    Unsupported("An expression nested deeper than " + std::to_string(kMaxDepth) + " levels");
+  }
+
+  // Appends `arg` to the arguments of `expr`, whose height grows to stay above it.
+  static void Adopt(ZelSqlExpr& expr, ZelSqlExprPtr arg) {
+    expr.height = std::max(expr.height, arg->height + 1);
+    if (expr.height > kMaxDepth) TooDeep();
+    expr.args.push_back(std::move(arg));
+  }
+
   ZelSqlExprPtr NewExpr(Kind kind, size_t begin) {
     auto expr = std::make_unique<ZelSqlExpr>();
     expr->kind = kind;
@@ -337,20 +370,23 @@ class Parser {
   ZelSqlExprPtr Binary(const std::string& op, ZelSqlExprPtr left, ZelSqlExprPtr right) {
     auto expr = NewExpr(Kind::kBinary, left->begin);
     expr->op = op;
-    expr->args.push_back(std::move(left));
-    expr->args.push_back(std::move(right));
+    Adopt(*expr, std::move(left));
+    Adopt(*expr, std::move(right));
     expr->end = last_end_;
     return expr;
   }
   ZelSqlExprPtr Unary(const std::string& op, size_t begin, ZelSqlExprPtr operand) {
     auto expr = NewExpr(Kind::kUnary, begin);
     expr->op = op;
-    expr->args.push_back(std::move(operand));
+    Adopt(*expr, std::move(operand));
     expr->end = last_end_;
     return expr;
   }
 
-  ZelSqlExprPtr ParseExpr() { return ParseOr(); }
+  ZelSqlExprPtr ParseExpr() {
+    Nesting nesting(*this);
+    return ParseOr();
+  }
 
   ZelSqlExprPtr ParseOr() {
     ZelSqlExprPtr left = ParseAnd();
@@ -366,6 +402,7 @@ class Parser {
 
   ZelSqlExprPtr ParseNot() {
     if (IsWord("NOT")) {
+      Nesting nesting(*this);
       size_t begin = Next().begin;
       return Unary("NOT", begin, ParseNot());
     }
@@ -418,7 +455,7 @@ class Parser {
   ZelSqlExprPtr Postfix(Kind kind, bool negated, ZelSqlExprPtr operand) {
     auto expr = NewExpr(kind, operand->begin);
     expr->negated = negated;
-    expr->args.push_back(std::move(operand));
+    Adopt(*expr, std::move(operand));
     expr->end = last_end_;
     return expr;
   }
@@ -428,19 +465,19 @@ class Parser {
     if (AcceptWord("LIKE")) {
       auto expr = NewExpr(Kind::kLike, begin);
       expr->negated = negated;
-      expr->args.push_back(std::move(left));
-      expr->args.push_back(ParseComparison());
-      if (AcceptWord("ESCAPE")) expr->args.push_back(ParseComparison());
+      Adopt(*expr, std::move(left));
+      Adopt(*expr, ParseComparison());
+      if (AcceptWord("ESCAPE")) Adopt(*expr, ParseComparison());
       expr->end = last_end_;
       return expr;
     }
     if (AcceptWord("BETWEEN")) {
       auto expr = NewExpr(Kind::kBetween, begin);
       expr->negated = negated;
-      expr->args.push_back(std::move(left));
-      expr->args.push_back(ParseComparison());
+      Adopt(*expr, std::move(left));
+      Adopt(*expr, ParseComparison());
       ExpectWord("AND");
-      expr->args.push_back(ParseComparison());
+      Adopt(*expr, ParseComparison());
       expr->end = last_end_;
       return expr;
     }
@@ -450,10 +487,10 @@ class Parser {
     if (IsWord("SELECT") || IsWord("WITH") || IsWord("VALUES")) Unsupported("A sub-query");
     auto expr = NewExpr(Kind::kIn, begin);
     expr->negated = negated;
-    expr->args.push_back(std::move(left));
+    Adopt(*expr, std::move(left));
     if (!IsOp(")")) {
       do {
-        expr->args.push_back(ParseExpr());
+        Adopt(*expr, ParseExpr());
       } while (AcceptOp(","));
     }
     ExpectOp(")");
@@ -511,6 +548,7 @@ class Parser {
 
   ZelSqlExprPtr ParseUnary() {
     if (IsOp("-") || IsOp("+")) {
+      Nesting nesting(*this);
       const ZelSqlToken& token = Next();
       size_t begin = token.begin;
       std::string op = token.text;
@@ -613,7 +651,7 @@ class Parser {
     expr->text = Next().text;
     ExpectOp("(");
     if (AcceptOp("*")) {
-      expr->args.push_back(NewExpr(Kind::kStar, last_end_ - 1));
+      Adopt(*expr, NewExpr(Kind::kStar, last_end_ - 1));
       expr->args.back()->end = last_end_;
     } else if (!IsOp(")")) {
       if (AcceptWord("DISTINCT")) {
@@ -622,7 +660,7 @@ class Parser {
         AcceptWord("ALL");
       }
       do {
-        expr->args.push_back(ParseExpr());
+        Adopt(*expr, ParseExpr());
       } while (AcceptOp(","));
       if (IsWord("ORDER")) Unsupported("ORDER BY inside an aggregate function");
     }
@@ -636,7 +674,7 @@ class Parser {
   ZelSqlExprPtr ParseCast() {
     auto expr = NewExpr(Kind::kCast, Next().begin);
     ExpectOp("(");
-    expr->args.push_back(ParseExpr());
+    Adopt(*expr, ParseExpr());
     ExpectWord("AS");
     size_t type_begin = Peek().begin;
     // A type name: one or more words, then up to two signed numbers in parentheses.
@@ -663,17 +701,17 @@ class Parser {
     auto expr = NewExpr(Kind::kCase, Next().begin);
     if (!IsWord("WHEN")) {
       expr->has_operand = true;
-      expr->args.push_back(ParseExpr());
+      Adopt(*expr, ParseExpr());
     }
     if (!IsWord("WHEN")) SyntaxError();
     while (AcceptWord("WHEN")) {
-      expr->args.push_back(ParseExpr());
+      Adopt(*expr, ParseExpr());
       ExpectWord("THEN");
-      expr->args.push_back(ParseExpr());
+      Adopt(*expr, ParseExpr());
     }
     if (AcceptWord("ELSE")) {
       expr->has_else = true;
-      expr->args.push_back(ParseExpr());
+      Adopt(*expr, ParseExpr());
     }
     ExpectWord("END");
     expr->end = last_end_;
@@ -684,6 +722,7 @@ class Parser {
   std::vector<ZelSqlToken> tokens_;
   size_t pos_ = 0;
   size_t last_end_ = 0;
+  size_t nesting_ = 0;  // levels of ParseExpr and of NOT and sign chains now open
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ struct ZelSqlExpr {
   bool has_operand = false;  // kCase
   bool has_else = false;     // kCase
   std::vector<ZelSqlExprPtr> args;
-  size_t begin = 0;  // byte offsets in the SQL text of the expression as written
+  size_t height = 1;  // levels of the tree from this node down: 1 without arguments
+  size_t begin = 0;   // byte offsets in the SQL text of the expression as written
   size_t end = 0;
 };
 
@@ -103,5 +104,6 @@ struct ZelSqlView {
 // select, with an optional ";" at the end. Throws CZelSqlReadError naming what it cannot take:
 // compound selects (UNION and others), sub-queries, WITH, VALUES, HAVING, window functions,
 // NATURAL and FULL joins, GLOB, REGEXP, MATCH, the JSON operators, COLLATE, bitwise operators,
-// NULLS FIRST or LAST, LIMIT other than integers, and any other syntax it does not know.
+// NULLS FIRST or LAST, LIMIT other than integers, an expression nested deeper than 1000 levels
+// (as SQLite refuses one), and any other syntax it does not know.
 ZelSqlView ParseSqlView(std::string_view sql);

@@ -589,4 +589,27 @@ TEST_F(ViewReaderTest, ViewsThatReadEachOtherEnd) {
   EXPECT_EQ(a.SelectItems.size(), 1u);
 }
 
+// Found by fuzzing: nesting deeper than SQLite's own limit overflowed the stack of the parser
+// and of the reader, and raw bytes of the statement made a sentence that was not UTF-8 or was
+// cut at a zero byte.
+TEST_F(ViewReaderTest, RefusesWhatSQLiteCannotHoldInSentencesThatStayWhole) {
+  const std::string deep = "SELECT " + std::string(3000, '(') + "1" + std::string(3000, ')');
+  const std::string chain = [] {
+    std::string sql = "SELECT 1";
+    for (int i = 0; i < 20000; ++i) sql += "+1";
+    return sql;
+  }();
+  for (const std::string& sql : {deep, chain}) {
+    std::string result = Read(sql);
+    EXPECT_TRUE(result.starts_with("error: An expression nested deeper than 1000 levels"))
+        << result.substr(0, 200);
+  }
+  static constexpr char kInvalid[] = "SELECT \xff\x01 FROM customers";
+  std::string bad = Read(std::string(kInvalid, sizeof kInvalid - 1));
+  EXPECT_TRUE(zel::IsValidUtf8(bad)) << bad;
+  static constexpr char kZero[] = "SELECT a\0b FROM customers";
+  std::string zero = Read(std::string(kZero, sizeof kZero - 1));
+  EXPECT_TRUE(zero.ends_with(".")) << zero;
+}
+
 }  // namespace

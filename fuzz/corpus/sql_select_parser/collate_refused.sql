@@ -1,0 +1,1 @@
+SELECT name COLLATE NOCASE FROM customers

@@ -1,0 +1,1 @@
+SELECT city, count(*) AS n FROM customers WHERE id > 1 GROUP BY city ORDER BY n DESC, city ASC LIMIT 10 OFFSET 5

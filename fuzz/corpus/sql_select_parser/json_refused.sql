@@ -1,0 +1,1 @@
+SELECT note -> '$.a', note ->> '$.b' FROM orders

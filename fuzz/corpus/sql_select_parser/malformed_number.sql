@@ -1,0 +1,1 @@
+SELECT 12abc, 0x, 1e FROM customers

@@ -1,0 +1,1 @@
+select name, City from Customers

@@ -1,0 +1,1 @@
+SELECT 'it''s a \ "path"' AS t

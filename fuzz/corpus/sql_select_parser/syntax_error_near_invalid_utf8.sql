@@ -1,0 +1,1 @@
+CREATE TEMP VIEW main.v ASÿÿÿÿÿÿÿ>id FROM main.customers

@@ -1,0 +1,1 @@
+SELECT "näme" AS "grüße 😀" FROM "künden"

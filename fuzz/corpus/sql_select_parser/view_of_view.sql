@@ -1,0 +1,1 @@
+SELECT who, city FROM v1 p WHERE p.id > 3

@@ -1,0 +1,1 @@
+SELECT CASE WHEN total > 10 THEN 'big' WHEN total > 5 THEN 'mid' ELSE 'small' END, CASE id WHEN 1 THEN 'one' END, CAST(total AS INTEGER), CAST(note AS TEXT) FROM orders

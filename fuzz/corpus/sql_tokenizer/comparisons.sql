@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE (total > 1) = (note IS NULL) AND NOT total >= 5 OR note <> 'x' AND id != 3 AND id == 2

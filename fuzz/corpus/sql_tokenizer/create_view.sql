@@ -1,0 +1,2 @@
+CREATE VIEW IF NOT EXISTS "v"(a, b) AS -- all names
+SELECT id, name FROM customers /* the rest */;

@@ -1,0 +1,1 @@
+SELECT count(*), count(DISTINCT city), upper(name), lower(name), length(name), substr(name, 1, 2), ifnull(city, '-'), coalesce(city, name), abs(id), round(id, 2), max(id), min(id), sum(id), avg(id), total(id), group_concat(name, ';'), datetime('now'), date(created), strftime('%Y', created), replace(name, 'a', 'b'), trim(name), instr(name, 'x') FROM customers

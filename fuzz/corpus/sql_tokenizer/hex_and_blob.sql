@@ -1,0 +1,1 @@
+SELECT 0xFFFFFFFFFFFFFFFF, 0x7fffffffffffffff, X'', x'abc', .5, 5., 1e+10

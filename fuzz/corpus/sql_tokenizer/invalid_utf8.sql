@@ -1,0 +1,1 @@
+SELECT ÿþ À¯ name FROM t

@@ -1,0 +1,1 @@
+SELECT c.name, o.total, p.bio FROM customers c LEFT OUTER JOIN orders o ON o.customer_id = c.id INNER JOIN profiles p ON p.id = c.id CROSS JOIN notes

@@ -1,0 +1,1 @@
+SELECT id FROM customers WHERE name LIKE 'a\_%' ESCAPE '\' AND city NOT LIKE name AND id IN (1, 2, 3) AND id NOT BETWEEN 4 AND 9 AND id IN ()

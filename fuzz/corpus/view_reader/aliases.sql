@@ -1,0 +1,1 @@
+SELECT c.name AS who, c.city 'where' FROM customers AS c

@@ -1,0 +1,1 @@
+SELECT -id, +id, id * 2 / 3 % 4 - 5 + 6, ((id)) FROM customers

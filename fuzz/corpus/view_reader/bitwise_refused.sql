@@ -1,0 +1,1 @@
+SELECT id & 1, id | 2, ~id, id << 1 FROM customers

@@ -1,0 +1,1 @@
+SELECT name || ' (' || city || ')' AS label FROM customers

@@ -1,0 +1,1 @@
+CREATE TEMP VIEW main.v AS SELECT id FROM main.customers

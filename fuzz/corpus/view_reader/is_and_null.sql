@@ -1,0 +1,1 @@
+SELECT id FROM orders WHERE note IS 'x' AND note IS NOT created AND note ISNULL AND created NOTNULL AND total NOT NULL

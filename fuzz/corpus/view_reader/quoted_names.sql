@@ -1,0 +1,1 @@
+SELECT "x y", [x y], `x y` FROM odd

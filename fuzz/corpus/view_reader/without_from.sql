@@ -1,0 +1,1 @@
+SELECT 1 AS one, 'a' AS a, x'0aFF' AS b, 0x1F AS h, 1_000.5e-3 AS r, NULL, TRUE, FALSE
