@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/encoding.h"
+#include "expected_literal.h"
 
 #include "data/variant.h"
 #include "schema/mysql_table.h"
@@ -184,38 +185,9 @@ TEST_F(RecordsetTest, LargeRowIsWrittenByteForByte) {
 
   // The statement from the bytes: hexadecimal digits; the text escaped for SQL and then each
   // backslash and apostrophe of that escaped again for PHP.
-  static const char kHex[] = "0123456789abcdef";
-  std::string expected = "INSERT INTO `big` (`data`,`note`) VALUES (0x";
-  for (unsigned char byte : blob) {
-    expected += kHex[byte >> 4];
-    expected += kHex[byte & 15];
-  }
-  expected += ",\\'";
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        expected += "\\\\\\\\";
-        break;
-      case '\'':
-        expected += "\\\\\\'";
-        break;
-      case '"':
-        expected += "\\\\\"";
-        break;
-      case '\n':
-        expected += "\\\\n";
-        break;
-      case '\r':
-        expected += "\\\\r";
-        break;
-      case '\x1a':
-        expected += "\\\\Z";
-        break;
-      default:
-        expected += c;
-    }
-  }
-  expected += "\\');";
+  const std::string expected = "INSERT INTO `big` (`data`,`note`) VALUES (" +
+                               zel::test::ExpectedHexLiteral(blob) + "," +
+                               zel::test::ExpectedPhpQuotedStringLiteral(text) + ");";
   const std::string written = AfterMark();
   const std::string wanted = Wrapped(expected);
   // Not EXPECT_EQ: the text of 45 MB would be printed whole.

@@ -11,6 +11,7 @@
 
 #include "host/project/json_project_store.h"
 #include "host/project/project_file.h"
+#include "expected_literal.h"
 #include "host_test_util.h"
 
 namespace {
@@ -293,43 +294,8 @@ TEST_F(CommandTest, ARowOfTwentyMegabytesIsWrittenWhole) {
   std::string output = dir_.Path("big.php");
   ASSERT_EQ(Run({"convert", source_, "-o", output, "--max-packet", "67108864"}), 0) << err_.str();
 
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string expected = "VALUES (1,0x";
-  for (unsigned char c : blob) {
-    expected += kHex[c >> 4];
-    expected += kHex[c & 15];
-  }
-  expected += ",\\'";  // the literal's apostrophe, escaped for PHP
-  std::string sql;     // the SQL escapes, then the PHP single-quote rule over them
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        sql += "\\\\";
-        break;
-      case '\'':
-        sql += "\\'";
-        break;
-      case '"':
-        sql += "\\\"";
-        break;
-      case '\n':
-        sql += "\\n";
-        break;
-      case '\r':
-        sql += "\\r";
-        break;
-      case '\x1a':
-        sql += "\\Z";
-        break;
-      default:
-        sql += c;
-    }
-  }
-  for (char c : sql) {
-    if (c == '\\' || c == '\'') expected += '\\';
-    expected += c;
-  }
-  expected += "\\')";
+  const std::string expected = "VALUES (1," + zel::test::ExpectedHexLiteral(blob) + "," +
+                               zel::test::ExpectedPhpQuotedStringLiteral(text) + ")";
   std::string script = ReadFile(output);
   EXPECT_NE(script.find(expected), std::string::npos)
       << "the row's INSERT is not in the script (" << script.size() << " bytes)";

@@ -8,70 +8,13 @@
 #include <utility>
 
 #include "host/views/view_items.h"
-#include "mysqltypes/mysql_database_info.h"
-#include "mysqltypes/mysql_field_info.h"
-#include "mysqltypes/mysql_table_info.h"
-#include "schema/mysql_query_info.h"
+#include "views/view_target.h"
 
 namespace {
 
-using Names = std::initializer_list<std::pair<const char16_t*, const char16_t*>>;
-
-// A target database whose tables and fields partly carry other names than on the source
-// (name, city, note, bio and text are VARCHAR columns, the others INT):
-//   customers -> clients:  id, name -> full_name, city -> town
-//   orders:                id, customer_id -> client_id, total -> amount, note, created
-//   profiles:              id, bio -> biography
-//   notes:                 id -> note_id, text -> body
-//   odd -> od`d:           "x y" -> x`y
-//   archive:               a, b (b not selected)
-//   hidden (not selected): a
-class ViewReaderTest : public testing::Test {
+// Views are read against the target of view_target.h.
+class ViewReaderTest : public testing::Test, protected zeltest::ViewTarget {
  protected:
-  ViewReaderTest() {
-    AddTable(u"customers", u"clients",
-             {{u"id", u"id"}, {u"name", u"full_name"}, {u"city", u"town"}});
-    AddTable(u"orders", u"orders",
-             {{u"id", u"id"},
-              {u"customer_id", u"client_id"},
-              {u"total", u"amount"},
-              {u"note", u"note"},
-              {u"created", u"created"}});
-    AddTable(u"profiles", u"profiles", {{u"id", u"id"}, {u"bio", u"biography"}});
-    AddTable(u"notes", u"notes", {{u"id", u"note_id"}, {u"text", u"body"}});
-    AddTable(u"odd", u"od`d", {{u"x y", u"x`y"}});
-    AddTable(u"archive", u"archive", {{u"a", u"a"}, {u"b", u"b"}})->Fields[1]->SetSelected(0);
-    AddTable(u"hidden", u"hidden", {{u"a", u"a"}})->SetSelected(0);
-  }
-
-  CZelMySQLPHPTableInfo* AddTable(const ZelString& src_name, const ZelString& name, Names fields) {
-    auto* table = new CZelMySQLPHPTableInfo();
-    table->SetSrcName(src_name);
-    table->SetName(name);
-    table->SetDatabaseInfo(&database_);
-    database_.Tables.emplace_back(table);
-    for (const auto& [src, target] : fields) {
-      ZelString src_name = src;
-      bool text = src_name == u"name" || src_name == u"city" || src_name == u"note" ||
-                  src_name == u"bio" || src_name == u"text";
-      auto* field = new CZelMySQLPHPFieldInfo(target, text ? u"varchar(100)" : u"int", u"", u"", 1);
-      field->SetSrcName(src);
-      field->SetTableInfo(table);
-      table->Fields.emplace_back(field);
-    }
-    return table;
-  }
-
-  // A view of the database with that source name and target name, as the host makes it.
-  CZelMySQLPHPQueryInfo* AddView(const ZelString& src_name, const ZelString& name) {
-    auto* view = new CZelMySQLPHPQueryInfo();
-    view->SetSrcName(src_name);
-    view->SetName(name);
-    view->SetDatabaseInfo(&database_);
-    database_.Queries.emplace_back(view);
-    return view;
-  }
-
   // Reads `sql` as the view `src_name` and gives its SELECT text, or "error: " and the reader's
   // sentence (the view is then taken out of the database again).
   std::string Read(const std::string& sql, const ZelString& src_name = u"v",
@@ -87,8 +30,6 @@ class ViewReaderTest : public testing::Test {
   }
 
   CZelQueryInfo& LastView() { return *database_.Queries.back(); }
-
-  CZelMySQLPHPDatabaseInfo database_;
 };
 
 struct ViewCase {
