@@ -301,29 +301,31 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     }
   }
 
+  int64_t port_number = 0, busy_timeout_number = 0;
   struct Number {
     const char* option;
     const std::string& text;
     int64_t min, max;
     const char* unit;
+    int64_t& value;
   };
   for (const Number& n : {
-           Number{"--port", port, 1, 65535, ""},
-           Number{"--batch-rows", batch_rows, 1, 1000000000, ""},
-           Number{"--batch-bytes", batch_bytes, 1, kMaxBatchBytes, ""},
-           Number{"--max-packet", max_packet, 1024, kMaxBatchBytes, ""},
-           Number{"--busy-timeout", busy_timeout, 0, kMaxBusyTimeoutMs, " of milliseconds"},
+           Number{"--port", port, 1, 65535, "", port_number},
+           Number{"--batch-rows", batch_rows, 1, 1000000000, "", o.batch_rows},
+           Number{"--batch-bytes", batch_bytes, 1, kMaxBatchBytes, "", o.batch_bytes},
+           Number{"--max-packet", max_packet, 1024, kMaxBatchBytes, "", o.max_packet},
+           Number{"--busy-timeout", busy_timeout, 0, kMaxBusyTimeoutMs, " of milliseconds",
+                  busy_timeout_number},
        }) {
-    if (!WholeNumber(n.text, n.min, n.max)) {
+    std::optional<int64_t> value = WholeNumber(n.text, n.min, n.max);
+    if (!value) {
       return Failure("the option " + std::string(n.option) + " takes a whole number" + n.unit +
                      " from " + std::to_string(n.min) + " to " + std::to_string(n.max));
     }
+    n.value = *value;
   }
-  o.port = static_cast<int>(*WholeNumber(port, 1, 65535));
-  o.batch_rows = *WholeNumber(batch_rows, 1, 1000000000);
-  o.batch_bytes = *WholeNumber(batch_bytes, 1, kMaxBatchBytes);
-  o.max_packet = *WholeNumber(max_packet, 1024, kMaxBatchBytes);
-  o.busy_timeout_ms = static_cast<int>(*WholeNumber(busy_timeout, 0, kMaxBusyTimeoutMs));
+  o.port = static_cast<int>(port_number);
+  o.busy_timeout_ms = static_cast<int>(busy_timeout_number);
 
   std::string file_error = CheckInputFile(o.source, "the SQLite database");
   if (!file_error.empty()) return Failure(file_error);

@@ -13,7 +13,6 @@
 #include "host/convert/run_settings.h"
 #include "host/convert/script_writer.h"
 #include "host/output/atomic_output.h"
-#include "host/output/interrupt_cleanup.h"
 #include "host/output/script_file.h"
 #include "host/plan/conversion_plan.h"
 #include "host/plan/object_what.h"
@@ -72,7 +71,6 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
 
   bool append = options.append && std::filesystem::exists(options.output);
   CZelAtomicOutput output(options.output, append);
-  CZelInterruptCleanup output_cleanup(output.TempPath());
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
   {
     CZelMySQLPHPDatabaseConnection connection;

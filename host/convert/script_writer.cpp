@@ -185,8 +185,9 @@ class CZelScriptWriter {
       const size_t alone = head_bytes + row_bytes - (rows.empty() ? 0 : 1);
       if (alone > static_cast<size_t>(options_.max_packet)) {
         progress_.Stop();
-        throw CZelHostError("Row " + std::to_string(cursor->RowNumber()) + " of the table \"" +
-                            plan.source.name + "\" needs an INSERT of " + std::to_string(alone) +
+        throw CZelHostError("Row " + std::to_string(cursor->RowNumber()) + " of the table " +
+                            Quoted(plan.source.name) + " needs an INSERT of " +
+                            std::to_string(alone) +
                             " bytes, more than the server's max_allowed_packet of " +
                             std::to_string(options_.max_packet) +
                             " bytes (--max-packet): raise the server's limit and --max-packet, "

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "host/base/host_error.h"
+#include "host/base/sentence_text.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void InstallHandlers() {
 CZelInterruptCleanup::CZelInterruptCleanup(const std::string& path, bool folder) : slot_(-1) {
   std::string absolute = std::filesystem::absolute(path).string();
   if (absolute.size() >= PATH_MAX) {
-    throw CZelHostError("The path \"" + path + "\" is too long.");
+    throw CZelHostError("The path " + Quoted(path) + " is too long.");
   }
   std::lock_guard<std::mutex> lock(g_register_lock);
   for (int i = 0; i < kSlots; ++i) {

@@ -404,29 +404,16 @@ void CZelJsonProjectStore::Load(const std::string& path) {
   path_ = path;
 }
 
-void CZelJsonProjectStore::OpenSection(const ZelString& name, int create) {
-  CZelMemorySerializer::OpenSection(name, create);
-  open_.push_back(name);
-}
-
-void CZelJsonProjectStore::CloseSection() {
-  CZelMemorySerializer::CloseSection();
-  if (!open_.empty()) open_.pop_back();
-}
-
 ZelString CZelJsonProjectStore::ReadString(const ZelString& key, const ZelString& default_value,
                                            int protect) {
   if (protect) {
-    // The open section, found as the base class finds it (a missing one holds no keys).
-    const Section* current = &Root();
-    for (const ZelString& name : open_) {
-      if (current) current = current->Find(name);
-    }
-    const Section::Entry* entry = current ? current->FindEntry(key) : nullptr;
+    const std::vector<Section*>& open = OpenSections();
+    const Section& current = open.empty() ? Root() : *open.back();
+    const Section::Entry* entry = current.FindEntry(key);
     if (entry && !entry->is_protected) {
       std::string where;
-      for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-        where += " of the section " + Quoted(*it);
+      for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        where += " of the section " + Quoted((*it)->name);
       }
       throw CZelHostError("The project file " + Quoted(path_) + " holds the key " +
                           Quoted(key) + where +

@@ -41,9 +41,6 @@ class CZelJsonProjectStore : public CZelMemorySerializer {
   // The text that Save writes (protected values sealed, so it differs from save to save).
   std::string ToJson();
 
-  // As the in-memory store, keeping the names of the open sections for messages.
-  void OpenSection(const ZelString& name, int create) override;
-  void CloseSection() override;
   // As the in-memory store; but a protected value (`protect` 1, the connection password) that
   // the loaded file holds in the clear, not sealed, is refused: throws CZelHostError naming the
   // file, the key and its sections.
@@ -55,6 +52,5 @@ class CZelJsonProjectStore : public CZelMemorySerializer {
 
   std::string key_path_;
   std::string path_;               // the file loaded last
-  std::vector<ZelString> open_;    // the names of the open sections, outermost first
   std::unique_ptr<CZelSecretBox> box_;
 };

@@ -35,7 +35,6 @@ DataTypes TagOfKind(ZelTargetKind kind) {
   return dtString;
 }
 
-
 }  // namespace
 
 std::string RealText(double value) { return ToChars(value, false); }

@@ -36,7 +36,6 @@ class DecimalNumberScanner {
   bool IsNumber() const {
     return !failed_ && mantissa_digit_ && (!in_exponent_ || exponent_digit_);
   }
-  size_t Count() const { return count_; }
 
  private:
   size_t count_ = 0;

@@ -55,6 +55,10 @@ class CZelMemorySerializer : public CZelSerializer {
   // marked with "!"). Line feeds inside texts are written as "\n", backslashes as "\\".
   std::string Dump() const;
 
+ protected:
+  // The open sections, outermost first (the root is not among them).
+  const std::vector<Section*>& OpenSections() const { return path_; }
+
  private:
   Section& Current();
 

@@ -69,6 +69,10 @@ std::string ToUtf8(ZelStringView text);
 ZelString FromUtf8(std::string_view bytes);
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// Decodes the well-formed UTF-8 sequence at byte `i` of `s` (REQUIRES: i < s.size()) into
+// `cp` and returns its length; 0 when none starts there (a stray or cut byte, an overlong
+// form, a surrogate, a value above U+10FFFF).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 
 // ASCII helpers for literals that are known to be ASCII.
 ZelString FromAscii(std::string_view ascii);
