@@ -9,6 +9,7 @@
 #include "frame/message_ids.h"
 #include "platform/host_app.h"
 #include "script/mysqli_compat_block.h"
+#include "script/statement_framing.h"
 
 namespace {
 
@@ -17,10 +18,18 @@ ZelString Tabs(int indent) {
   return ZelString(indent > 0 ? static_cast<size_t>(indent) : 0, u'\t');
 }
 
+// The server's error text as the script echoes it: HTML-escaped, since it may quote values.
+constexpr const char16_t* kEscapedServerError =
+    u"htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8')";
+
 // The PHP line, one tab in, that echoes the script's error prefix and the server's error text.
 ZelString ErrorEchoLine() {
-  return u"\techo '" + zel::PhpString(LoadMessageText(zel::msg::kScriptError)) +
-         u" '.mysql_error();";
+  ZelString line = u"\techo '";
+  line += zel::PhpString(LoadMessageText(zel::msg::kScriptError));
+  line += u" '.";
+  line += kEscapedServerError;
+  line += u";";
+  return line;
 }
 
 }  // namespace
@@ -28,15 +37,17 @@ ZelString ErrorEchoLine() {
 // UTF-16 text of a block converted to UTF-8 in chunks and appended to the file's buffer, byte
 // for byte as one ToUtf8 of the whole block: a high surrogate that ends a chunk waits for the
 // next one, with which it may form a pair. As a sink it takes the pieces of a query, each
-// through the PHP string rule.
+// through the PHP string rule, or as they are for plain SQL.
 class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementSink {
  public:
-  explicit BlockWriter(CZelFile& file) : file_(file) {}
+  // `quote_pieces`: whether Put quotes its pieces for PHP (the script) or takes them as they
+  // are (plain SQL).
+  BlockWriter(CZelFile& file, bool quote_pieces) : file_(file), quote_pieces_(quote_pieces) {}
 
   // Text of the block, as it is.
   void Text(ZelStringView text) { Take(text, false); }
-  // A piece of the query, PHP-quoted.
-  void Put(ZelStringView piece) override { Take(piece, true); }
+  // A piece of the query, PHP-quoted unless plain.
+  void Put(ZelStringView piece) override { Take(piece, quote_pieces_); }
   // Converts what is left and writes the file's buffer out.
   void Finish() {
     Convert(true);
@@ -71,6 +82,7 @@ class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementS
   }
 
   CZelFile& file_;
+  bool quote_pieces_;
   ZelString units_;  // converted when a chunk is full, and at the end
 };
 
@@ -107,6 +119,10 @@ void CZelMySQLPHPDatabaseConnection::Create(const ZelString& output_file_name,
   backquotes_ = backquotes;
   line_feed_ = line_feed_windows != 0 ? u"\r\n" : u"\n";
   comments_ = comments;
+  if (create_new != 0) {
+    table_charset_clause_.clear();
+    table_engine_clause_.clear();
+  }
 
   try {
     if (create_new == 0) {
@@ -117,7 +133,7 @@ void CZelMySQLPHPDatabaseConnection::Create(const ZelString& output_file_name,
   } catch (const CZelFileError& error) {
     Fail(error);
   }
-  WriteHeader();
+  if (plain_sql_ == 0) WriteHeader();
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteHeader() {
@@ -158,31 +174,50 @@ void CZelMySQLPHPDatabaseConnection::WriteHeader() {
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
+  if (plain_sql_ != 0) return;
   WriteBlock([&line](BlockWriter& block) { block.Text(line); });
 }
 
-void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWriter&)>& write) {
-  BlockWriter block(file_);
+void CZelMySQLPHPDatabaseConnection::WriteText(const std::function<void(BlockWriter&)>& write,
+                                               bool quote_pieces) {
+  BlockWriter block(file_, quote_pieces);
   try {
-    if (php_tag_ == 0) {
-      block.Text(u"<?php");
-      block.Text(line_feed_);
-      if (mysqli_compat_ != 0) {
-        block.Text(zel::MysqliCompatBlock(line_feed_));
-        block.Text(line_feed_);
-        block.Text(line_feed_);
-      }
-    }
     write(block);
-    block.Text(line_feed_);
     block.Finish();
   } catch (const CZelFileError& error) {
     Fail(error);
   } catch (const std::bad_alloc&) {
     throw CZelMySQLPHPException(kErrMemory);
   }
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWriter&)>& write) {
+  WriteText(
+      [&](BlockWriter& block) {
+        if (php_tag_ == 0) {
+          block.Text(u"<?php");
+          block.Text(line_feed_);
+          if (mysqli_compat_ != 0) {
+            block.Text(zel::MysqliCompatBlock(line_feed_));
+            block.Text(line_feed_);
+            block.Text(line_feed_);
+          }
+        }
+        write(block);
+        block.Text(line_feed_);
+      },
+      true);
   // Only a written "<?php" counts: after a failed write the next line opens the block again.
   php_tag_ = 1;
+}
+
+void CZelMySQLPHPDatabaseConnection::WritePlainStatement(ZelStringView text) {
+  // The framing is chosen before the hook runs: a statement that cannot be framed writes
+  // nothing at all.
+  zel::StatementDelimiter(text);
+  if (before_statement_) before_statement_();
+  WriteText([&](BlockWriter& block) { zel::PutFramedStatement(text, line_feed_, block); },
+            false);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteStatement(
@@ -191,7 +226,8 @@ void CZelMySQLPHPDatabaseConnection::WriteStatement(
   const ZelString prefix = Tabs(indent);
   WriteBlock([&](BlockWriter& block) {
     if (!echo_text.empty()) {
-      block.Text(prefix + u"echo '" + zel::PhpString(echo_text) + u"<BR>';" + line_feed_);
+      block.Text(prefix + u"echo htmlspecialchars('" + zel::PhpString(echo_text) +
+                 u"', ENT_QUOTES, 'UTF-8').'<BR>';" + line_feed_);
     }
     block.Text(prefix + u"if ( !mysql_query('");
     put_query(block);
@@ -206,18 +242,46 @@ void CZelMySQLPHPDatabaseConnection::WriteStatement(
 
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& echo_text,
                                                 int indent) {
+  if (plain_sql_ != 0) {
+    WritePlainStatement(query);
+    return;
+  }
   WriteStatement([&query](zel::StatementSink& sink) { sink.Put(query); }, u"", echo_text, indent);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteStreamedQuery(
     const std::function<void(zel::StatementSink&)>& put_query, const ZelString& echo_text,
     int indent) {
+  if (plain_sql_ != 0) {
+    if (before_statement_) before_statement_();
+    WriteText(
+        [&](BlockWriter& block) {
+          zel::StreamedStatementFraming framing(block, line_feed_);
+          put_query(framing);
+          framing.Finish();
+        },
+        false);
+    return;
+  }
   WriteStatement(put_query, u"", echo_text, indent);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& table_type,
                                                 const ZelString& char_set,
                                                 const ZelString& echo_text, int indent) {
+  if (plain_sql_ != 0) {
+    // Fixed at conversion time: every server planned for knows both clauses.
+    if (!char_set.empty()) {
+      table_charset_clause_ = u" DEFAULT CHARSET=";
+      table_charset_clause_ += char_set;
+    }
+    if (!table_type.empty()) table_engine_clause_ = u" ENGINE=InnoDB";
+    ZelString text = query;
+    text += table_charset_clause_;
+    text += table_engine_clause_;
+    WritePlainStatement(text);
+    return;
+  }
   const ZelString prefix = Tabs(indent);
   if (!char_set.empty()) {
     WriteLine(prefix + u"if ($bUseCharset)");
@@ -245,7 +309,7 @@ void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const Ze
 void CZelMySQLPHPDatabaseConnection::CloseFile() {
   if (!file_.IsOpen()) return;
   std::optional<CZelMySQLPHPException> failure;
-  if (php_tag_ != 0) {
+  if (php_tag_ != 0 && plain_sql_ == 0) {
     try {
       WriteLine(u"?>" + line_feed_);
     } catch (const CZelMySQLPHPException& error) {
@@ -265,11 +329,16 @@ ZelString CZelMySQLPHPDatabaseConnection::GetSpecialSymbols() const { return u"|
 
 void CZelMySQLPHPDatabaseConnection::SelectDB(const ZelString& name) {
   Recreate();
+  if (plain_sql_ != 0) {
+    database_name_ = name;
+    return;
+  }
   WriteQuery(u"USE " + zel::QuoteIdentifier(name, backquotes_) + u";", u"", 0);
   database_name_ = name;
 }
 
 void CZelMySQLPHPDatabaseConnection::DeleteDB(const ZelString& name, int /*option*/) {
+  if (plain_sql_ != 0) return;
   WriteComment(zel::msg::kCommentDropDatabase);
   WriteLine(u"if (mysql_select_db($dbName))");
   WriteLine(u"{");
@@ -281,6 +350,7 @@ void CZelMySQLPHPDatabaseConnection::DeleteDB(const ZelString& name, int /*optio
 
 void CZelMySQLPHPDatabaseConnection::NewDB(const ZelString& name) {
   Recreate();
+  if (plain_sql_ != 0) return;
   const ZelString quoted = zel::QuoteIdentifier(name, backquotes_);
   WriteComment(zel::msg::kCommentCreateDatabase);
   WriteLine(u"if (!mysql_select_db($dbName))");
@@ -293,14 +363,17 @@ void CZelMySQLPHPDatabaseConnection::NewDB(const ZelString& name) {
   WriteLine(u"");
 
   // The server version, read when the script runs.
-  const char16_t* const probe[] = {
+  ZelString probe_error = u"\techo 'Error: '.";
+  probe_error += kEscapedServerError;
+  probe_error += u";";
+  const ZelString probe[] = {
       u"if ( !($result = mysql_query('SHOW VARIABLES LIKE \\'version\\';')) ) {",
-      u"\techo 'Error: '.mysql_error();",
+      probe_error,
       u"\tmysql_close(); exit;",
       u"}",
       u"",
       u"if ( !( $row = mysql_fetch_row( $result ) ) ) {",
-      u"\techo 'Error: '.mysql_error();",
+      probe_error,
       u"\tmysql_close(); exit;",
       u"}",
       u"",
@@ -325,7 +398,7 @@ void CZelMySQLPHPDatabaseConnection::NewDB(const ZelString& name) {
       u"else",
       u"\t$bUseCharset = 0;",
   };
-  for (const char16_t* line : probe) WriteLine(line);
+  for (const ZelString& line : probe) WriteLine(line);
 }
 
 int CZelMySQLPHPDatabaseConnection::ExistDB(const ZelString& /*name*/) const {

@@ -1,6 +1,7 @@
 // The connection of this driver. It reaches no server: it holds one UTF-8 PHP script into which
 // every statement is written, wrapped in PHP that runs it on the user's web server, echoes
-// progress and stops at the first failure. Also the database-level statements (select, create,
+// progress and stops at the first failure; or, in plain SQL mode, the statements alone as plain
+// SQL for a runner or the `mariadb` client. Also the database-level statements (select, create,
 // drop) and the connection's settings.
 #pragma once
 
@@ -37,7 +38,8 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // by its owner only: it holds the password) and writes the header; zero opens an existing
   // file at its end and writes nothing, the first line written then opens a new "<?php" block.
   // Throws CZelMySQLPHPException made from the file error when the file cannot be opened,
-  // created or written; the stored settings remain and the file is not open.
+  // created or written; the stored settings remain and the file is not open. In plain SQL
+  // mode no header is written, and `create_new` nonzero forgets the carried table clauses.
   void Create(const ZelString& output_file_name, const ZelString& database_name,
               const ZelString& host_name, uint32_t port, const ZelString& user_name,
               const ZelString& password, int line_feed_windows, int backquotes, int comments,
@@ -48,13 +50,18 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // Writes one statement in its wrapper: an echo line (only when `echo_text` is not empty),
   // then mysql_query of the query, which on failure echoes the error prefix (text 200) with the
   // server's error and ends the script. Every line starts with `indent` tabs. The query and the
-  // echo text are placed between single quotes through the PHP string rule; the query carries
-  // its own semicolon when it needs one.
+  // echo text are placed between single quotes through the PHP string rule, and both the echo
+  // text and the server's error go through htmlspecialchars when the script runs; the query
+  // carries its own semicolon when it needs one. In plain SQL mode the query alone, framed;
+  // throws CZelMySQLPHPException kErrUnsupported, writing nothing, when it cannot be framed.
   void WriteQuery(const ZelString& query, const ZelString& echo_text, int indent);
   // The same statement with its query handed over in pieces: `put_query` is called once with a
   // sink and puts the query's text into it, in order. Each piece goes into the script as it
   // comes, through the PHP string rule, so a query of any size is written in bounded memory.
   // What `put_query` throws reaches the caller; the statement is then incomplete in the file.
+  // In plain SQL mode the pieces are framed with ";" as they pass
+  // (zel::StreamedStatementFraming), which throws kErrUnsupported on a piece that would break
+  // the framing.
   void WriteStreamedQuery(const std::function<void(zel::StatementSink&)>& put_query,
                           const ZelString& echo_text, int indent);
   // The table-creating wrapper: when `char_set` is not empty, lines that set $strTableCharset
@@ -63,10 +70,13 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // empty one keeps the value an earlier table left, or gives '' to a variable not yet set
   // (one "if (!isset(...))" line each), so PHP warns of no undefined variable. Then
   // the wrapper as above, with both variables and the semicolon appended to the query when the
-  // script runs: `query` must not end with a semicolon.
+  // script runs: `query` must not end with a semicolon. In plain SQL mode the query followed
+  // by " DEFAULT CHARSET=" + `char_set` and " ENGINE=InnoDB", fixed now; an empty one carries
+  // the clause of the table before over (none before the first), then framed.
   void WriteQuery(const ZelString& query, const ZelString& table_type, const ZelString& char_set,
                   const ZelString& echo_text, int indent);
-  // Writes "?>" and a blank line when a PHP block is open, then closes the file. Nothing
+  // Writes "?>" and a blank line when a PHP block is open (not in plain SQL mode), then closes
+  // the file. Nothing
   // happens when no file is open. The file is closed even when the last write fails.
   void CloseFile();
   // The script file, still owned by the connection, for callers that write bytes themselves.
@@ -82,6 +92,18 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // a blank line (see script/mysqli_compat_block.h). Takes effect from the next block opened.
   void SetMysqliCompat(int on) { mysqli_compat_ = on; }
   int GetMysqliCompat() const { return mysqli_compat_; }
+  // Off by default (the script of PHP lines). When on, the file receives plain SQL for a
+  // runner or the `mariadb` client: each statement as it is, in UTF-8, framed by
+  // zel::PutFramedStatement (script/statement_framing.h), no PHP at all. Create then writes no
+  // header and CloseFile no "?>"; WriteLine and WriteComment write nothing; SelectDB, NewDB and
+  // DeleteDB write nothing but keep the connection's state as in PHP mode; echo texts and
+  // indents are not written. Takes effect from the next write.
+  void SetPlainSql(int on) { plain_sql_ = on; }
+  int GetPlainSql() const { return plain_sql_; }
+  // Plain SQL only: called just before each statement is written (before its DELIMITER line
+  // too), so that the caller can write its own comment lines through GetFile() or move on to
+  // another file. Empty by default; what it throws reaches the writer's caller.
+  void SetBeforeStatement(std::function<void()> hook) { before_statement_ = std::move(hook); }
 
   // A comment text of the message table for this script: backslash-n sequences of the template
   // become the line feed, then the values (through zel::CommentValue) fill its %s.
@@ -97,13 +119,15 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
 
   // The nine characters | ' " \ : / * < >.
   ZelString GetSpecialSymbols() const override;
-  // Writes "USE" of the name and makes it the connection's database name.
+  // Writes "USE" of the name (nothing in plain SQL mode) and makes it the connection's
+  // database name.
   void SelectDB(const ZelString& name) override;
   // Writes the creation of the database when the one named in the header cannot be selected,
-  // its selection, and the server version probe that sets $strEngine and $bUseCharset.
+  // its selection, and the server version probe that sets $strEngine and $bUseCharset; in
+  // plain SQL mode nothing (the runner creates and selects the database).
   void NewDB(const ZelString& name) override;
-  // Writes the drop of the database when the one named in the header can be selected.
-  // `option` is not used.
+  // Writes the drop of the database when the one named in the header can be selected;
+  // nothing in plain SQL mode (the runner decides the drop). `option` is not used.
   void DeleteDB(const ZelString& name, int option) override;
   // Nonzero when the output file exists; the name is not used.
   int ExistDB(const ZelString& name) const override;
@@ -132,6 +156,11 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // Writes one block: "<?php" (and the mysqli block) first when no PHP block is open, the text
   // that `write` gives the writer, and the line feed. The block is open once this returns.
   void WriteBlock(const std::function<void(BlockWriter&)>& write);
+  // Runs `write` on a writer of the file and writes its text out, with the file's failures
+  // turned into the driver's exception.
+  void WriteText(const std::function<void(BlockWriter&)>& write, bool quote_pieces);
+  // Plain SQL: the hook, then the statement `text` framed.
+  void WritePlainStatement(ZelStringView text);
   // The wrapper of WriteQuery around the query of `put_query` between single quotes, followed
   // by `after_query`: the PHP expression handed to mysql_query.
   void WriteStatement(const std::function<void(zel::StatementSink&)>& put_query,
@@ -151,6 +180,12 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   int comments_ = 1;
   int mysqli_compat_ = 0;
   int php_tag_ = 0;  // 1 once "<?php" has been written since the file was opened
+  int plain_sql_ = 0;
+  std::function<void()> before_statement_;
+  // Plain SQL: the clauses the last table-creating WriteQuery gave, which an empty character
+  // set or table type carries over (as the script's PHP variables do).
+  ZelString table_charset_clause_;
+  ZelString table_engine_clause_;
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> settings_;
   std::unique_ptr<CZelMySQLPHPDatabaseInfo> database_info_;
 };

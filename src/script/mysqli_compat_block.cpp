@@ -68,6 +68,11 @@ constexpr const char16_t* kLines[] = {
     u"\t\ttry { return mysqli_close($target); } catch (Error $e) { return false; }",
     u"\t}",
     u"}",
+    // PHP 8 removes a disabled function, and the script's set_time_limit would stop it; PHP 7
+    // keeps a disabled one that only warns, which must not be declared again.
+    u"if (PHP_VERSION_ID >= 80000 && !function_exists('set_time_limit')) {",
+    u"\tfunction set_time_limit($seconds) { return false; }",
+    u"}",
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The PHP block that lets a script written for PHP's old mysql_* functions run on PHP 7 and
 // later, where only mysqli exists. Written right after "<?php" when the connection's option is
-// on; it defines nothing where mysql_connect exists.
+// on; it defines nothing where mysql_connect exists. It also defines set_time_limit as a no-op
+// where PHP 8 has none (disabled by the host), so that the header's call does not stop the
+// script.
 #pragma once
 
 #include "platform/text.h"

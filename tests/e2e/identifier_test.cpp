@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ std::vector<std::string> HexColumn(const std::string& rows) {
   }
   std::sort(values.begin(), values.end());
   return values;
+}
+
+// A name as the page shows it: the script echoes it through htmlspecialchars (ENT_QUOTES).
+std::string AsHtml(const std::string& text) {
+  static const std::map<char, std::string> kReferences = {
+      {'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#039;"}};
+  std::string html;
+  for (const char c : text) {
+    const auto it = kReferences.find(c);
+    html += it == kReferences.end() ? std::string(1, c) : it->second;
+  }
+  return html;
 }
 
 // The value of row `row` in column `column` of a table: the column's name, the row number
@@ -120,7 +133,7 @@ TEST_P(IdentifierTest, ExactlyTheIntendedObjectsAndRowsArrive) {
   EXPECT_EQ(run.err, "");
   std::string expected_out = "Connecting to MySQL server.";
   for (const TableNames& names : Tables()) {
-    expected_out += "Creating table `" + names.table + "`.<BR>";
+    expected_out += "Creating table `" + AsHtml(names.table) + "`.<BR>";
   }
   EXPECT_EQ(run.out, expected_out + "\n");
 

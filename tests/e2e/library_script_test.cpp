@@ -2,18 +2,23 @@
 // through the table set, rows through the recordset, a raw command), run by PHP against the
 // private server, for each line-feed, quoting and comment choice and both PHP options. With the
 // option off the script uses PHP's old mysql_* functions only, which the test shim supplies;
-// with it on the script brings its own and runs on the plain PHP.
+// with it on the script brings its own and runs on the plain PHP. Last, statements written as
+// plain SQL, read alike by the `mariadb` client and by a line-based reader.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "e2e/e2e_test.h"
+#include "e2e/process_runner.h"
 #include "e2e/script_model.h"
+#include "e2e/sql_text.h"
 #include "frame/library.h"
 #include "script/mysql_command.h"
+#include "script/statement_framing.h"
 
 namespace zel_e2e {
 namespace {
@@ -226,6 +231,138 @@ TEST_F(E2eTest, TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
   EXPECT_EQ(run.out, "Connecting to MySQL server.Creating table `t`.<BR>\n");
   EXPECT_EQ(Rows("SHOW TABLES;"), "t\n");
 }
+
+// A host that disables set_time_limit: PHP 8 then has no such function, and the header's call
+// would stop the script before it connects. The mysqli block defines it as a no-op there.
+TEST_F(E2eTest, ScriptRunsWhereSetTimeLimitIsDisabled) {
+  ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  const std::string path = ScriptPath("library_no_set_time_limit.php");
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    ScriptOptions options;
+    options.mysqli_compat = 1;
+    OpenScript(connection, path, server_->port(), options);
+    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
+    auto table = MakeTable(u"t");
+    AddField(*table, u"id", u"int", 0);
+    CZelMySQLPHPTableSet tables;
+    tables.Create(&connection);
+    tables.AddTableEx(table.get(), 0);
+    connection.CloseFile();
+  }
+  ZelMySQLPHPDestroy();
+  ProcessResult run =
+      RunProcess({FindExecutable("php"), "-d", "disable_functions=set_time_limit", "-d",
+                  "display_errors=stderr", "-d", "error_reporting=-1", "-f", path},
+                 "", std::chrono::seconds(120));
+  EXPECT_EQ(run.exit_code, 0) << run.Describe();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Connecting to MySQL server.Creating table `t`.<BR>\n");
+  EXPECT_EQ(Rows("SHOW TABLES;"), "t\n");
+}
+
+// The statements of a plain SQL text as a line-based reader takes them: a statement ends at the
+// end of a line (without its carriage return) that ends with the delimiter; a line
+// "DELIMITER x" between statements makes x the delimiter.
+std::vector<std::string> LineReaderStatements(const std::string& text) {
+  std::vector<std::string> statements;
+  std::string delimiter = ";";
+  std::string statement;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(begin, end - begin);
+    begin = end;
+    std::string content = line.substr(0, line.find_last_not_of("\r\n") + 1);
+    if (statement.empty() && content.rfind("DELIMITER ", 0) == 0) {
+      delimiter = content.substr(10);
+      continue;
+    }
+    statement += line;
+    if (content.size() >= delimiter.size() &&
+        content.compare(content.size() - delimiter.size(), delimiter.size(), delimiter) == 0) {
+      statements.push_back(statement.substr(
+          0, statement.size() - (line.size() - content.size()) - delimiter.size()));
+      statement.clear();
+    }
+  }
+  EXPECT_EQ(statement, "") << "the text ends inside a statement";
+  return statements;
+}
+
+class PlainSqlTest : public E2eTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
+  }
+  void TearDown() override { ZelMySQLPHPDestroy(); }
+};
+
+// Tables, a trigger whose body holds ";", rows whose texts hold ";" at line ends, through the
+// writers of the single script in plain SQL mode: the client runs exactly these statements,
+// and the line-based reader finds the same ones.
+TEST_P(PlainSqlTest, ClientAndLineReaderReadTheSameStatements) {
+  const int windows = GetParam();
+  const std::string path = ScriptPath("plain_" + std::to_string(windows) + ".sql");
+  const std::string lf = windows != 0 ? "\r\n" : "\n";
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    connection.SetPlainSql(1);
+    ScriptOptions options;
+    options.line_feed_windows = windows;
+    OpenScript(connection, path, server_->port(), options);
+    connection.NewDB(zel::FromUtf8(MariaDbServer::kDatabase));
+    CZelMySQLPHPTableSet tables;
+    tables.Create(&connection);
+    auto t = MakeTable(u"t");
+    AddField(*t, u"id", u"int", 0);
+    AddField(*t, u"v", u"varchar(100)", 1);
+    AddIndex(*t, u"PRIMARY", 1, 0, {u"id"});
+    tables.AddTableEx(t.get(), 0);
+    auto log = MakeTable(u"log");
+    AddField(*log, u"n", u"int", 0);
+    tables.AddTableEx(log.get(), 0);
+    CZelMySQLPHPCommand command;
+    command.Create(&connection);
+    command.ExecuteSQL(
+        u"CREATE TRIGGER `t_ai` AFTER INSERT ON `t` FOR EACH ROW BEGIN\n"
+        u"  INSERT INTO `log` VALUES (NEW.`id`);\n"
+        u"  INSERT INTO `log` VALUES (NEW.`id` + 100);\n"
+        u"END");
+    InsertRows(tables, u"t", {{CZelVariant(1, dtNumber), CZelVariant(u"a;\nb;", dtString)}}, false);
+    InsertRows(tables, u"t",
+               {{CZelVariant(2, dtNumber), CZelVariant(u"it's; `x`", dtString)},
+                {CZelVariant(3, dtNumber), CZelVariant(u"-- ;\r\n", dtString)}},
+               true);
+    command.ExecuteSQL(u"INSERT INTO `t` VALUES (4, 'raw;\nline;')");
+    command.ExecuteSQL(u"INSERT INTO `t` VALUES (5, '/* ; */') /* a; b */;");
+    connection.CloseFile();
+  }
+  const std::string text = ReadText(path);
+  EXPECT_EQ(text.find("<?php"), std::string::npos);
+  EXPECT_NE(text.find("DELIMITER ;;" + lf), std::string::npos);
+
+  const std::vector<std::string> statements = LineReaderStatements(text);
+  EXPECT_EQ(statements.size(), 7u);
+  std::string framed;
+  for (const std::string& statement : statements) {
+    framed += zel::ToUtf8(zel::FrameStatement(zel::FromUtf8(statement), zel::FromUtf8(lf)));
+  }
+  EXPECT_EQ(framed, text);
+
+  ProcessResult run = server_->RunSql(text);
+  ASSERT_TRUE(run.Succeeded()) << run.Describe() << run.err;
+  EXPECT_EQ(Rows("SELECT `id`, HEX(`v`) FROM `t` ORDER BY `id`;"),
+            "1\t" + ToHex("a;\nb;") + "\n2\t" + ToHex("it's; `x`") + "\n3\t" + ToHex("-- ;\r\n") +
+                "\n4\t" + ToHex("raw;\nline;") + "\n5\t" + ToHex("/* ; */") + "\n");
+  EXPECT_EQ(Rows("SELECT GROUP_CONCAT(`n` ORDER BY `n`) FROM `log`;"),
+            "1,2,3,4,5,101,102,103,104,105\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(LineFeeds, PlainSqlTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param != 0 ? "crlf" : "lf"; });
 
 }  // namespace
 }  // namespace zel_e2e

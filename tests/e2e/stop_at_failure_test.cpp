@@ -1,6 +1,7 @@
 // A script written by the library whose third statement fails, for each kind of statement the
 // writers make and for both PHP options: it stops at that statement, prints the server's error
-// after "Error:", and no later statement runs (neither its echo nor its effect).
+// after "Error:", and no later statement runs (neither its echo nor its effect). Echo texts and
+// the server's error reach the page HTML-escaped, so markup in names and values stays text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,7 +28,8 @@ struct FailureCase {
   const char* name;
   // Writes the failing third statement.
   std::function<void(CZelMySQLPHPTableSet&, CZelMySQLPHPCommand&)> third;
-  // What the script echoes for the third statement before it runs, and the server's error.
+  // What the script echoes for the third statement before it runs, and the server's error, as
+  // the page holds them.
   const char* echo;
   const char* error;
 };
@@ -40,7 +42,7 @@ const FailureCase kFailureCases[] = {
        InsertRows(tables, u"t", {{CZelVariant(1, dtNumber), CZelVariant(u"again", dtString)}},
                   false);
      },
-     "", "Duplicate entry '1' for key 'PRIMARY'"},
+     "", "Duplicate entry &#039;1&#039; for key &#039;PRIMARY&#039;"},
     // A multi-row INSERT fails as a whole: its first, valid row does not arrive either.
     {"bulk_insert_too_long",
      [](CZelMySQLPHPTableSet& tables, CZelMySQLPHPCommand&) {
@@ -49,19 +51,34 @@ const FailureCase kFailureCases[] = {
                    {CZelVariant(3, dtNumber), CZelVariant(u"too long", dtString)}},
                   true);
      },
-     "", "Data too long for column 'v' at row 2"},
+     "", "Data too long for column &#039;v&#039; at row 2"},
     {"create_existing_table",
      [](CZelMySQLPHPTableSet& tables, CZelMySQLPHPCommand&) {
        tables.AddTableEx(MakeT().get(), 0);
      },
-     "Creating table `t`.<BR>", "Table 't' already exists"},
+     "Creating table `t`.<BR>", "Table &#039;t&#039; already exists"},
+    // Markup in a name: in the echo text and in the server's error.
+    {"create_table_named_with_markup",
+     [](CZelMySQLPHPTableSet& tables, CZelMySQLPHPCommand&) {
+       auto table = MakeTable(u"<script>alert(1)</script>");
+       AddField(*table, u"id", u"int", 0);
+       AddField(*table, u"id", u"int", 0);
+       tables.AddTableEx(table.get(), 0);
+     },
+     "Creating table `&lt;script&gt;alert(1)&lt;/script&gt;`.<BR>",
+     "Duplicate column name &#039;id&#039;"},
+    {"insert_into_a_name_with_markup",
+     [](CZelMySQLPHPTableSet&, CZelMySQLPHPCommand& command) {
+       command.ExecuteSQL(u"INSERT INTO `<b>x</b>` VALUES (1);");
+     },
+     "", "Table &#039;zel_e2e.&lt;b&gt;x&lt;/b&gt;&#039; doesn&#039;t exist"},
     {"command_syntax_error",
      [](CZelMySQLPHPTableSet&, CZelMySQLPHPCommand& command) {
        command.ExecuteSQL(u"INSERT INTO `t` VALUE 'x';");
      },
      "",
      "You have an error in your SQL syntax; check the manual that corresponds to your MariaDB "
-     "server version for the right syntax to use near ''x'' at line 1"},
+     "server version for the right syntax to use near &#039;&#039;x&#039;&#039; at line 1"},
 };
 
 class StopAtFailureTest : public E2eTest,

@@ -44,20 +44,20 @@ C|// Connecting to MySQL server.
 echo 'Connecting to MySQL server.';
 $dbConnect = mysql_connect($hostName, $userName, $userPass);
 if (!$dbConnect)  {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	exit;
 }
 if (!mysql_select_db($dbName, $dbConnect )) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	exit;
 }
 
 C|// Check if database exists - drop it.
 if (mysql_select_db($dbName))
 {
-	echo 'Database exists. Deleting.<BR>';
+	echo htmlspecialchars('Database exists. Deleting.', ENT_QUOTES, 'UTF-8').'<BR>';
 	if ( !mysql_query('DROP DATABASE IF EXISTS {{shop}};')) {
-		echo 'Error: '.mysql_error();
+		echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 		mysql_close(); exit;
 	}
 }
@@ -65,25 +65,25 @@ if (mysql_select_db($dbName))
 C|// If database does not exists or was deleted - create it.
 if (!mysql_select_db($dbName))
 {
-	echo 'Creating database.<BR>';
+	echo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';
 	if ( !mysql_query('CREATE DATABASE {{shop}};')) {
-		echo 'Error: '.mysql_error();
+		echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 		mysql_close(); exit;
 	}
 }
 
 if ( !mysql_query('USE {{shop}};')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 if ( !($result = mysql_query('SHOW VARIABLES LIKE \'version\';')) ) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 if ( !( $row = mysql_fetch_row( $result ) ) ) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
@@ -113,7 +113,7 @@ else
 
 $strTableEngine = ' ENGINE=InnoDB';
 
-echo 'Creating table `customer`.<BR>';
+echo htmlspecialchars('Creating table `customer`.', ENT_QUOTES, 'UTF-8').'<BR>';
 if ( !mysql_query('CREATE TABLE {{customer}} (
   {{code}} CHAR(4) NOT NULL,
   {{id}} INT(11) NOT NULL  AUTO_INCREMENT,
@@ -128,7 +128,7 @@ if ( !mysql_query('CREATE TABLE {{customer}} (
   FULLTEXT KEY `notes_ft` (`notes` ASC),
   KEY `name_k` (`name` ASC,`created` DESC)
 )'.$strTableCharset.$strTableEngine.';')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 C|// Table structure for table `orders`.
@@ -139,7 +139,7 @@ else
 
 $strTableEngine = ' ENGINE=InnoDB';
 
-echo 'Creating table `orders`.<BR>';
+echo htmlspecialchars('Creating table `orders`.', ENT_QUOTES, 'UTF-8').'<BR>';
 if ( !mysql_query('CREATE TABLE {{orders}} (
   {{id}} INT NOT NULL  AUTO_INCREMENT,
   {{customer_id}} INT(11) NOT NULL,
@@ -156,17 +156,17 @@ if ( !mysql_query('CREATE TABLE {{orders}} (
   CONSTRAINT `fk_odd` FOREIGN KEY (`customer_id`) REFERENCES `customer` (`id`) ON DELETE NO ACTION ON UPDATE ,
   
 )'.$strTableCharset.$strTableEngine.';')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 C|// Dumping data for table `customer`.
 if ( !mysql_query('INSERT INTO `customer` (`code`,`id`,`name`,`email`,`notes`,`unit price`,`created`,`photo`) VALUES (\'C1\',1,\'O\\\'Brien \\"Bob\\"\\\\\\r\\n\',NULL,\'Grüße, 世界\',2.500000,\'2024-01-31 13:45:00\',0x001fff);')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 C|// Dumping data for table `orders`.
 if ( !mysql_query('INSERT INTO `orders` (`id`,`customer_id`,`customer_code`,`parent_id`,`status`,`placed`,`paid`) VALUES (10,1,\'C1\',NULL,\'paid\',\'2024-1-31 13:45:0\',0),(11,1,\'C1\',10,\'new\',\'not a number\',1);')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 ?>
@@ -242,10 +242,13 @@ class TableSetTest : public zel::test::ScriptFixture {
   std::string Create(const std::string& name, const std::string& body) {
     return "if ($bUseCharset)\n\t$strTableCharset = ' DEFAULT CHARSET=latin1';\nelse\n"
            "\t$strTableCharset = '';\n\n$strTableEngine = ' ENGINE=InnoDB';\n\n"
-           "echo 'Creating table `" + name + "`.<BR>';\n"
-           "if ( !mysql_query('" + body +
+           "echo htmlspecialchars('Creating table `" +
+           name + "`.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
+           "if ( !mysql_query('" +
+           body +
            "'.$strTableCharset.$strTableEngine.';')) {\n"
-           "\techo 'Error: '.mysql_error();\n\tmysql_close(); exit;\n}\n";
+           "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
+           "\tmysql_close(); exit;\n}\n";
   }
 
   CZelMySQLPHPTableSet tables_;
@@ -263,13 +266,13 @@ TEST_F(TableSetTest, FieldLinesOfTheDefaultCases) {
   EXPECT_EQ(Body(),
             "if (!isset($strTableCharset)) $strTableCharset = '';\n"
             "if (!isset($strTableEngine)) $strTableEngine = '';\n"
-            "echo 'Creating table `t`.<BR>';\n"
+            "echo htmlspecialchars('Creating table `t`.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "if ( !mysql_query('CREATE TABLE `t` (\n"
             "  `a` INT NOT NULL,\n"
             "  `b` VARCHAR(20) NULL DEFAULT NULL,\n"
             "  `c` VARCHAR(20) NOT NULL\n"
             ")'.$strTableCharset.$strTableEngine.';')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n");
 }
@@ -285,10 +288,11 @@ TEST_F(TableSetTest, NameStaysInItsCommentLineAndItsEchoString) {
             "// Table structure for table `it's  ? >x`.\n"
             "if (!isset($strTableCharset)) $strTableCharset = '';\n"
             "if (!isset($strTableEngine)) $strTableEngine = '';\n"
-            "echo 'Creating table `it\\'s\r\n?>x`.<BR>';\n"
+            "echo htmlspecialchars('Creating table `it\\'s\r\n?>x`.', ENT_QUOTES, "
+            "'UTF-8').'<BR>';\n"
             "if ( !mysql_query('CREATE TABLE `it\\'s\r\n?>x` (\n  `a` INT NOT NULL\n)'"
             ".$strTableCharset.$strTableEngine.';')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n");
 }

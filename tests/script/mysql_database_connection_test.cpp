@@ -19,6 +19,7 @@
 
 namespace {
 
+using zel::test::ErrorOf;
 using zel::test::ReadFile;
 using zel::test::TempPath;
 
@@ -50,11 +51,11 @@ std::string Header(const std::string& file_name, bool comments) {
       "echo 'Connecting to MySQL server.';\n"
       "$dbConnect = mysql_connect($hostName, $userName, $userPass);\n"
       "if (!$dbConnect)  {\n"
-      "\techo 'Error: '.mysql_error();\n"
+      "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\texit;\n"
       "}\n"
       "if (!mysql_select_db($dbName, $dbConnect )) {\n"
-      "\techo 'Error: '.mysql_error();\n"
+      "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\texit;\n"
       "}\n"
       "\n";
@@ -138,17 +139,17 @@ TEST_F(ConnectionTest, StatementWrapperWithEchoAndIndents) {
   connection_.WriteQuery(u"DELETE FROM t", u"Mary's \\ table", -3);
   EXPECT_EQ(Body(),
             "if ( !mysql_query('SELECT 1;')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
-            "\t\techo 'Creating database.<BR>';\n"
+            "\t\techo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "\t\tif ( !mysql_query('UPDATE t SET a = \\'x\\\\\\'y\\';')) {\n"
-            "\t\t\techo 'Error: '.mysql_error();\n"
+            "\t\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\t\t\tmysql_close(); exit;\n"
             "\t\t}\n"
-            "echo 'Mary\\'s \\\\ table<BR>';\n"
+            "echo htmlspecialchars('Mary\\'s \\\\ table', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "if ( !mysql_query('DELETE FROM t')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "?>\n\n");
@@ -170,9 +171,9 @@ TEST_F(ConnectionTest, TableCreatingWrapperSetsItsVariables) {
       "\n"
       "$strTableEngine = ' ENGINE=InnoDB';\n"
       "\n"
-      "echo 'Creating table `a`.<BR>';\n"
+      "echo htmlspecialchars('Creating table `a`.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
       "if ( !mysql_query('CREATE TABLE `a` (`id` INT)'.$strTableCharset.$strTableEngine.';')) {\n"
-      "\techo 'Error: '.mysql_error();\n"
+      "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\tmysql_close(); exit;\n"
       "}\n"
       "\tif ($bUseCharset)\n"
@@ -183,20 +184,20 @@ TEST_F(ConnectionTest, TableCreatingWrapperSetsItsVariables) {
       "\tif (!isset($strTableEngine)) $strTableEngine = '';\n"
       "\tif ( !mysql_query('CREATE TABLE `b` (`n` CHAR(1) DEFAULT \\'x\\')'"
       ".$strTableCharset.$strTableEngine.';')) {\n"
-      "\t\techo 'Error: '.mysql_error();\n"
+      "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\t\tmysql_close(); exit;\n"
       "\t}\n"
       "if (!isset($strTableCharset)) $strTableCharset = '';\n"
       "$strTableEngine = ' ENGINE=InnoDB';\n"
       "\n"
       "if ( !mysql_query('CREATE TABLE `c` (`id` INT)'.$strTableCharset.$strTableEngine.';')) {\n"
-      "\techo 'Error: '.mysql_error();\n"
+      "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\tmysql_close(); exit;\n"
       "}\n"
       "if (!isset($strTableCharset)) $strTableCharset = '';\n"
       "if (!isset($strTableEngine)) $strTableEngine = '';\n"
       "if ( !mysql_query('CREATE TABLE `d` (`id` INT)'.$strTableCharset.$strTableEngine.';')) {\n"
-      "\techo 'Error: '.mysql_error();\n"
+      "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\tmysql_close(); exit;\n"
       "}\n"
       "?>\n\n");
@@ -233,7 +234,8 @@ TEST_F(ConnectionTest, AppendModeOpensASecondPhpBlock) {
   fresh.CloseFile();
   EXPECT_EQ(ReadFile(other),
             "<html>\n<?php\r\nif ( !mysql_query('SELECT 1;')) {\r\n"
-            "\techo 'Error: '.mysql_error();\r\n\tmysql_close(); exit;\r\n}\r\n?>\r\n\r\n");
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, "
+            "'UTF-8');\r\n\tmysql_close(); exit;\r\n}\r\n?>\r\n\r\n");
 }
 
 TEST_F(ConnectionTest, CloseAfterAppendWithNothingWrittenWritesNoClosingTag) {
@@ -300,10 +302,11 @@ TEST_P(StreamedQueryTest, WritesTheStatementOfTheWholeQuery) {
       },
       u"it's", 1);
   connection_.WriteQuery(c.query, u"it's", 1);
-  const std::string statement = "\techo 'it\\'s<BR>';\n\tif ( !mysql_query('" +
-                                zel::ToUtf8(zel::PhpString(c.query)) +
-                                "')) {\n\t\techo 'Error: '.mysql_error();\n"
-                                "\t\tmysql_close(); exit;\n\t}\n";
+  const std::string statement =
+      "\techo htmlspecialchars('it\\'s', ENT_QUOTES, 'UTF-8').'<BR>';\n\tif ( !mysql_query('" +
+      zel::ToUtf8(zel::PhpString(c.query)) +
+      "')) {\n\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
+      "\t\tmysql_close(); exit;\n\t}\n";
   EXPECT_EQ(Body(), statement + statement + "?>\n\n");
 }
 
@@ -394,9 +397,9 @@ TEST_F(ConnectionTest, DeleteDBBlockInBothIdentifierForms) {
   EXPECT_EQ(Body(),
             "if (mysql_select_db($dbName))\n"
             "{\n"
-            "\techo 'Database exists. Deleting.<BR>';\n"
+            "\techo htmlspecialchars('Database exists. Deleting.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "\tif ( !mysql_query('DROP DATABASE IF EXISTS `old``shop`;')) {\n"
-            "\t\techo 'Error: '.mysql_error();\n"
+            "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\t\tmysql_close(); exit;\n"
             "\t}\n"
             "}\n"
@@ -406,9 +409,9 @@ TEST_F(ConnectionTest, DeleteDBBlockInBothIdentifierForms) {
             "// Check if database exists - drop it.\n"
             "if (mysql_select_db($dbName))\n"
             "{\n"
-            "\techo 'Database exists. Deleting.<BR>';\n"
+            "\techo htmlspecialchars('Database exists. Deleting.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "\tif ( !mysql_query('DROP DATABASE IF EXISTS shop;')) {\n"
-            "\t\techo 'Error: '.mysql_error();\n"
+            "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\t\tmysql_close(); exit;\n"
             "\t}\n"
             "}\n"
@@ -416,9 +419,9 @@ TEST_F(ConnectionTest, DeleteDBBlockInBothIdentifierForms) {
             "// Check if database exists - drop it.\n"
             "if (mysql_select_db($dbName))\n"
             "{\n"
-            "\techo 'Database exists. Deleting.<BR>';\n"
+            "\techo htmlspecialchars('Database exists. Deleting.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "\tif ( !mysql_query('DROP DATABASE IF EXISTS `old shop`;')) {\n"
-            "\t\techo 'Error: '.mysql_error();\n"
+            "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\t\tmysql_close(); exit;\n"
             "\t}\n"
             "}\n"
@@ -428,12 +431,12 @@ TEST_F(ConnectionTest, DeleteDBBlockInBothIdentifierForms) {
 
 const char kVersionProbe[] =
     "if ( !($result = mysql_query('SHOW VARIABLES LIKE \\'version\\';')) ) {\n"
-    "\techo 'Error: '.mysql_error();\n"
+    "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
     "\tmysql_close(); exit;\n"
     "}\n"
     "\n"
     "if ( !( $row = mysql_fetch_row( $result ) ) ) {\n"
-    "\techo 'Error: '.mysql_error();\n"
+    "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
     "\tmysql_close(); exit;\n"
     "}\n"
     "\n"
@@ -459,21 +462,23 @@ const char kVersionProbe[] =
 TEST_F(ConnectionTest, NewDBBlockWithVersionProbe) {
   Open(0);
   connection_.NewDB(u"shop");
-  EXPECT_EQ(Body(), std::string("if (!mysql_select_db($dbName))\n"
-                                "{\n"
-                                "\techo 'Creating database.<BR>';\n"
-                                "\tif ( !mysql_query('CREATE DATABASE `shop`;')) {\n"
-                                "\t\techo 'Error: '.mysql_error();\n"
-                                "\t\tmysql_close(); exit;\n"
-                                "\t}\n"
-                                "}\n"
-                                "\n"
-                                "if ( !mysql_query('USE `shop`;')) {\n"
-                                "\techo 'Error: '.mysql_error();\n"
-                                "\tmysql_close(); exit;\n"
-                                "}\n"
-                                "\n") +
-                        kVersionProbe + "?>\n\n");
+  EXPECT_EQ(
+      Body(),
+      std::string("if (!mysql_select_db($dbName))\n"
+                  "{\n"
+                  "\techo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
+                  "\tif ( !mysql_query('CREATE DATABASE `shop`;')) {\n"
+                  "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
+                  "\t\tmysql_close(); exit;\n"
+                  "\t}\n"
+                  "}\n"
+                  "\n"
+                  "if ( !mysql_query('USE `shop`;')) {\n"
+                  "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
+                  "\tmysql_close(); exit;\n"
+                  "}\n"
+                  "\n") +
+          kVersionProbe + "?>\n\n");
 }
 
 TEST_F(ConnectionTest, NewDBBareFormWithComment) {
@@ -488,15 +493,15 @@ TEST_F(ConnectionTest, NewDBBareFormWithComment) {
             "// If database does not exists or was deleted - create it.\n"
             "if (!mysql_select_db($dbName))\n"
             "{\n"
-            "\techo 'Creating database.<BR>';\n"
+            "\techo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
             "\tif ( !mysql_query('CREATE DATABASE shop;')) {\n"
-            "\t\techo 'Error: '.mysql_error();\n"
+            "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\t\tmysql_close(); exit;\n"
             "\t}\n"
             "}\n"
             "\n"
             "if ( !mysql_query('USE shop;')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "\n" +
@@ -504,15 +509,15 @@ TEST_F(ConnectionTest, NewDBBareFormWithComment) {
                 "// If database does not exists or was deleted - create it.\n"
                 "if (!mysql_select_db($dbName))\n"
                 "{\n"
-                "\techo 'Creating database.<BR>';\n"
+                "\techo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
                 "\tif ( !mysql_query('CREATE DATABASE `o\\'shop`;')) {\n"
-                "\t\techo 'Error: '.mysql_error();\n"
+                "\t\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
                 "\t\tmysql_close(); exit;\n"
                 "\t}\n"
                 "}\n"
                 "\n"
                 "if ( !mysql_query('USE `o\\'shop`;')) {\n"
-                "\techo 'Error: '.mysql_error();\n"
+                "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
                 "\tmysql_close(); exit;\n"
                 "}\n"
                 "\n" +
@@ -530,17 +535,17 @@ TEST_F(ConnectionTest, SelectDBInBothFormsAndTakesTheName) {
   EXPECT_EQ(settings->GetDatabaseName(), u"99");
   EXPECT_EQ(Body(),
             "if ( !mysql_query('USE `shop`;')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "?>\n\n"
             "<?php\n"
             "if ( !mysql_query('USE store;')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "if ( !mysql_query('USE `99`;')) {\n"
-            "\techo 'Error: '.mysql_error();\n"
+            "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "?>\n\n");
@@ -600,20 +605,20 @@ TEST_F(ConnectionTest, TranslatedTextsWithApostrophesKeepTheScriptValid) {
       "echo 'Connexion \\\\ l\\'serveur.';\n"
       "$dbConnect = mysql_connect($hostName, $userName, $userPass);\n"
       "if (!$dbConnect)  {\n"
-      "\techo 'L\\'erreur: '.mysql_error();\n"
+      "\techo 'L\\'erreur: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\texit;\n"
       "}\n"
       "if (!mysql_select_db($dbName, $dbConnect )) {\n"
-      "\techo 'L\\'erreur: '.mysql_error();\n"
+      "\techo 'L\\'erreur: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\texit;\n"
       "}\n"
       "\n"
       "// Supprimer l'ancienne base\n"
       "if (mysql_select_db($dbName))\n"
       "{\n"
-      "\techo 'Suppression d\\'la base.<BR>';\n"
+      "\techo htmlspecialchars('Suppression d\\'la base.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
       "\tif ( !mysql_query('DROP DATABASE IF EXISTS `shop`;')) {\n"
-      "\t\techo 'L\\'erreur: '.mysql_error();\n"
+      "\t\techo 'L\\'erreur: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\t\tmysql_close(); exit;\n"
       "\t}\n"
       "}\n"
@@ -621,16 +626,16 @@ TEST_F(ConnectionTest, TranslatedTextsWithApostrophesKeepTheScriptValid) {
       "\n"
       "if (!mysql_select_db($dbName))\n"
       "{\n"
-      "\techo 'Cr\xc3\xa9"
-      "ation d\\'la base.<BR>';\n"
+      "\techo htmlspecialchars('Cr\xc3\xa9"
+      "ation d\\'la base.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
       "\tif ( !mysql_query('CREATE DATABASE `shop`;')) {\n"
-      "\t\techo 'L\\'erreur: '.mysql_error();\n"
+      "\t\techo 'L\\'erreur: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\t\tmysql_close(); exit;\n"
       "\t}\n"
       "}\n"
       "\n"
       "if ( !mysql_query('USE `shop`;')) {\n"
-      "\techo 'L\\'erreur: '.mysql_error();\n"
+      "\techo 'L\\'erreur: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
       "\tmysql_close(); exit;\n"
       "}\n"
       "\n";
@@ -645,7 +650,7 @@ TEST_F(ConnectionTest, WithoutMessageTableTextsAreEmpty) {
   ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
   EXPECT_EQ(Body(),
             "if ( !mysql_query('SELECT 1;')) {\n"
-            "\techo ' '.mysql_error();\n"
+            "\techo ' '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
             "\tmysql_close(); exit;\n"
             "}\n"
             "?>\n\n");
@@ -728,6 +733,133 @@ TEST(MysqliCompatTest, BlockFollowsEveryOpeningTag) {
   EXPECT_NE(block.find("mysqli_report(MYSQLI_REPORT_OFF);"), std::string::npos);
   EXPECT_EQ(block.find('\r'), std::string::npos);
   EXPECT_NE(zel::ToUtf8(zel::MysqliCompatBlock(u"\r\n")).find("\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The connection in plain SQL mode: statements framed as plain SQL, no PHP at all.
+class PlainSqlTest : public ConnectionTest {
+ protected:
+  void Open(int line_feed_windows = 0, int create_new = 1) {
+    connection_.SetPlainSql(1);
+    connection_.Create(wpath_, u"shop", u"db.example.com", 3306, u"ann", u"pa'ss\\",
+                       line_feed_windows, 1, 1, create_new);
+  }
+  std::string Text() {
+    connection_.CloseFile();
+    return ReadFile(path_);
+  }
+};
+
+TEST_F(PlainSqlTest, IsOffByDefault) {
+  EXPECT_EQ(connection_.GetPlainSql(), 0);
+  Open();
+  EXPECT_EQ(connection_.GetPlainSql(), 1);
+}
+
+TEST_F(PlainSqlTest, PhpOnlyCallsWriteNothingButKeepTheState) {
+  connection_.SetMysqliCompat(1);
+  Open();
+  connection_.WriteLine(u"$x = 1;");
+  connection_.WriteComment(zel::msg::kCommentTableStructure, u"t");
+  connection_.NewDB(u"shop");
+  connection_.DeleteDB(u"shop", 0);
+  connection_.SelectDB(u"other");
+  EXPECT_NE(connection_.GetDatabaseInfo(0, 0), nullptr);
+  EXPECT_EQ(connection_.GetDatabaseConnectionInfo()->GetDatabaseName(), u"other");
+  EXPECT_EQ(Text(), "");  // no header, no "?>"
+}
+
+TEST_F(PlainSqlTest, StatementsGoOutAsTheyAreThenTheirFraming) {
+  Open();
+  connection_.WriteQuery(u"INSERT INTO `t` VALUES ('it\\'s \u00e9');", u"Echo <b>", 2);
+  connection_.WriteQuery(
+      u"CREATE TRIGGER `tr` AFTER INSERT ON `t` FOR EACH ROW BEGIN\n"
+      u"  SET @n = 1;\nEND",
+      u"", 0);
+  EXPECT_EQ(Text(),
+            "INSERT INTO `t` VALUES ('it\\'s \xc3\xa9');\n"
+            "DELIMITER ;;\n"
+            "CREATE TRIGGER `tr` AFTER INSERT ON `t` FOR EACH ROW BEGIN\n"
+            "  SET @n = 1;\nEND;;\n"
+            "DELIMITER ;\n");
+}
+
+TEST_F(PlainSqlTest, TableClausesAreFixedAndCarriedOver) {
+  Open(1);
+  connection_.WriteQuery(u"CREATE TABLE `z` (`id` INT)", u"", u"", u"", 0);  // none yet
+  connection_.WriteQuery(u"CREATE TABLE `a` (\r\n  `id` INT\r\n)", u"MyISAM", u"utf8mb4",
+                         u"Creating table `a`.", 0);
+  connection_.WriteQuery(u"CREATE TABLE `b` (`id` INT)", u"", u"latin1", u"", 1);
+  connection_.WriteQuery(u"CREATE TABLE `c` (`id` INT)", u"", u"", u"", 0);
+  EXPECT_EQ(Text(),
+            "CREATE TABLE `z` (`id` INT);\r\n"
+            "CREATE TABLE `a` (\r\n  `id` INT\r\n) DEFAULT CHARSET=utf8mb4 ENGINE=InnoDB;\r\n"
+            "CREATE TABLE `b` (`id` INT) DEFAULT CHARSET=latin1 ENGINE=InnoDB;\r\n"
+            "CREATE TABLE `c` (`id` INT) DEFAULT CHARSET=latin1 ENGINE=InnoDB;\r\n");
+  // A new file starts without clauses; an append keeps them.
+  Open(0, 1);
+  connection_.WriteQuery(u"CREATE TABLE `d` (`id` INT)", u"", u"utf8", u"", 0);
+  Open(0, 0);
+  connection_.WriteQuery(u"CREATE TABLE `e` (`id` INT)", u"InnoDB", u"", u"", 0);
+  EXPECT_EQ(Text(),
+            "CREATE TABLE `d` (`id` INT) DEFAULT CHARSET=utf8;\n"
+            "CREATE TABLE `e` (`id` INT) DEFAULT CHARSET=utf8 ENGINE=InnoDB;\n");
+}
+
+TEST_F(PlainSqlTest, StreamedStatementIsCheckedAsItPasses) {
+  Open();
+  connection_.WriteStreamedQuery(
+      [](zel::StatementSink& sink) {
+        sink.Put(u"INSERT INTO `t` VALUES ('a;");
+        sink.Put(u"\\nb'),");
+        sink.Put(u"(2)  ;");
+        sink.Put(u"  ");
+      },
+      u"it's", 1);
+  EXPECT_EQ(ErrorOf([&] {
+              connection_.WriteStreamedQuery(
+                  [](zel::StatementSink& sink) { sink.Put(u"INSERT INTO `t` VALUES ('a;\nb');"); },
+                  u"", 0);
+            }),
+            kErrUnsupported);
+  // The refused statement stops where it broke, after the one before it.
+  const std::string first = "INSERT INTO `t` VALUES ('a;\\nb'),(2)  ;\n";
+  const std::string text = Text();
+  EXPECT_EQ(text.substr(0, first.size()), first);
+  EXPECT_EQ(text.find(";\n", first.size()), std::string::npos);
+}
+
+TEST_F(PlainSqlTest, HookRunsOnceBeforeEachStatement) {
+  Open();
+  int calls = 0;
+  connection_.SetBeforeStatement([&] {
+    ++calls;
+    connection_.GetFile()->Append("-- step " + std::to_string(calls) + "\n");
+  });
+  connection_.NewDB(u"shop");
+  connection_.WriteComment(zel::msg::kCommentTableStructure, u"t");
+  connection_.WriteQuery(u"CREATE TABLE `t` (`id` INT)", u"InnoDB", u"utf8mb4", u"", 0);
+  connection_.WriteQuery(u"BEGIN a; END", u"", 0);
+  connection_.WriteStreamedQuery([](zel::StatementSink& sink) { sink.Put(u"INSERT 1;"); }, u"", 0);
+  // A statement that cannot be framed is refused before the hook.
+  EXPECT_EQ(ErrorOf([&] { connection_.WriteQuery(u"SELECT 'a", u"", 0); }), kErrUnsupported);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(Text(),
+            "-- step 1\nCREATE TABLE `t` (`id` INT) DEFAULT CHARSET=utf8mb4 ENGINE=InnoDB;\n"
+            "-- step 2\nDELIMITER ;;\nBEGIN a; END;;\nDELIMITER ;\n"
+            "-- step 3\nINSERT 1;\n");
+}
+
+TEST_F(PlainSqlTest, PhpModeIgnoresTheHook) {
+  ConnectionTest::Open(0);
+  int calls = 0;
+  connection_.SetBeforeStatement([&] { ++calls; });
+  connection_.WriteQuery(u"SELECT 1;", u"", 0);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(Body(), zel::test::Wrapped("SELECT 1;") + "?>\n\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -36,10 +37,12 @@ inline std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-// A file name in the temporary folder unique to the running test.
+// A file name in the temporary folder unique to the running test and process, so that test runs
+// of two build folders at the same time do not share files.
 inline std::string TempPath(const std::string& suffix) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + suffix;
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                     std::to_string(::getpid()) + suffix;
   for (char& c : name) {
     if (c == '/') c = '_';
   }
@@ -121,7 +124,7 @@ class ScriptFixture : public ::testing::Test {
 inline std::string Wrapped(const std::string& php_query) {
   return "if ( !mysql_query('" + php_query +
          "')) {\n"
-         "\techo 'Error: '.mysql_error();\n"
+         "\techo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');\n"
          "\tmysql_close(); exit;\n"
          "}\n";
 }

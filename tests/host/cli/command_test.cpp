@@ -39,36 +39,36 @@ $hostName = 'db.example.com:3306';// Server name
 echo 'Connecting to MySQL server.';
 $dbConnect = mysql_connect($hostName, $userName, $userPass);
 if (!$dbConnect)  {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	exit;
 }
 if (!mysql_select_db($dbName, $dbConnect )) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	exit;
 }
 
 // If database does not exists or was deleted - create it.
 if (!mysql_select_db($dbName))
 {
-	echo 'Creating database.<BR>';
+	echo htmlspecialchars('Creating database.', ENT_QUOTES, 'UTF-8').'<BR>';
 	if ( !mysql_query('CREATE DATABASE `tiny`;')) {
-		echo 'Error: '.mysql_error();
+		echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 		mysql_close(); exit;
 	}
 }
 
 if ( !mysql_query('USE `tiny`;')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 if ( !($result = mysql_query('SHOW VARIABLES LIKE \'version\';')) ) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 if ( !( $row = mysql_fetch_row( $result ) ) ) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
@@ -93,15 +93,15 @@ else
 
 // Session: character set, no foreign-key checks until the end, backslash escapes.
 if ( !mysql_query('SET NAMES utf8mb4;')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 if ( !mysql_query('SET FOREIGN_KEY_CHECKS = 0;')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 if ( !mysql_query('SET SESSION sql_mode = TRIM(BOTH \',\' FROM REPLACE(CONCAT(\',\', @@SESSION.sql_mode, \',\'), \',NO_BACKSLASH_ESCAPES,\', \',\'));')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
@@ -113,7 +113,7 @@ else
 
 $strTableEngine = ' ENGINE=InnoDB';
 
-echo 'Creating table `t`.<BR>';
+echo htmlspecialchars('Creating table `t`.', ENT_QUOTES, 'UTF-8').'<BR>';
 if ( !mysql_query('CREATE TABLE `t` (
   `id` BIGINT NOT NULL  AUTO_INCREMENT,
   `name` TEXT NOT NULL,
@@ -121,19 +121,19 @@ if ( !mysql_query('CREATE TABLE `t` (
   `data` BLOB NULL,
   PRIMARY KEY (`id` ASC)
 )'.$strTableCharset.$strTableEngine.';')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 // Dumping data for table `t`.
 if ( !mysql_query('INSERT INTO `t` (`id`,`name`,`score`,`data`) VALUES (1,\'O\\\'Neil\',0.1,0x00ff),(2,\'two\',NULL,NULL);')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
 // Foreign-key checks on again.
 if ( !mysql_query('SET FOREIGN_KEY_CHECKS = 1;')) {
-	echo 'Error: '.mysql_error();
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
 	mysql_close(); exit;
 }
 
