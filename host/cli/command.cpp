@@ -1,5 +1,6 @@
 #include "host/cli/command.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "frame/library.h"
@@ -8,6 +9,7 @@
 #include "host/cli/file_roles.h"
 #include "host/cli/progress.h"
 #include "host/convert/converter.h"
+#include "host/runner/step_line.h"
 #include "platform/host_app.h"
 
 namespace {
@@ -55,6 +57,14 @@ class CZelLibrarySession {
 
 }  // namespace
 
+std::string OpenLine(const std::string& runner_path, const std::string& key) {
+  const std::string name = VisibleText(std::filesystem::path(runner_path).filename().string());
+  return "Open https://YOUR-WEB-SERVER/PATH/" + RawUrlEncode(std::filesystem::path(runner_path)
+                                                                 .filename()
+                                                                 .string()) +
+         "?key=" + key + " in a browser, or run php " + name + " on the web server.";
+}
+
 int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    const ZelTerminal& terminal, const ZelEnvironment& environment,
                    const std::string& key_path) {
@@ -83,6 +93,11 @@ int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     ZelConversionSummary summary = ConvertDatabase(line.options, progress, key_path);
     progress.Summary(summary);
+    // The key is shown here only, also with --quiet: the runner keeps its hash alone.
+    if (!summary.access_key.empty()) {
+      out << OpenLine(line.options.output, summary.access_key) << "\n";
+      out.flush();
+    }
     return 0;
   } catch (const CZelHostError& error) {
     progress.Stop();

@@ -1,5 +1,6 @@
 #include "host/cli/file_roles.h"
 
+#include <filesystem>
 #include <vector>
 
 #include "host/base/ascii_case.h"
@@ -7,6 +8,7 @@
 #include "host/base/sentence_text.h"
 #include "host/output/file_identity.h"
 #include "host/project/secret_box.h"
+#include "host/runner/runner_output.h"
 
 namespace {
 
@@ -45,6 +47,23 @@ std::string FileRoleConflict(const ZelConvertOptions& options, const std::string
   add(inputs, options.project, "the project file taken over");
   add(inputs, options.password_file, "the password file");
   add(inputs, KeyFile(key_path), "the key file of protected values");
+
+  // The runner's data folder is replaced whole: no other file of the command may be in it.
+  if (options.format == ZelOutputFormat::kRunner && !options.output.empty()) {
+    const std::string data = DataFolderOf(options.output);
+    std::vector<FileRole> others(inputs);
+    others.insert(others.end(), outputs.begin() + 1, outputs.end());
+    for (const FileRole& other : others) {
+      std::filesystem::path folder = std::filesystem::path(other.path).parent_path();
+      if (SameFile(folder.empty() ? std::string(".") : folder.string(), data)) {
+        std::string sentence = std::string(other.role) + " " + Quoted(other.path) +
+                               " is in the data folder " + Quoted(data) +
+                               " of the runner, which is replaced whole; choose another output.";
+        sentence[0] = AsciiUpper(sentence[0]);
+        return sentence;
+      }
+    }
+  }
 
   for (size_t i = 0; i < outputs.size(); ++i) {
     CZelFileIdentity output(outputs[i].path);

@@ -215,18 +215,39 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   std::string batch_bytes = std::to_string(o.batch_bytes);
   std::string max_packet = std::to_string(o.max_packet);
   std::string busy_timeout = std::to_string(o.busy_timeout_ms);
-  CLI::App app("Converts a SQLite database into a PHP script that creates and fills the same "
-               "database on a MySQL server. Upload the script to a web server that reaches the "
-               "MySQL server and run it there.",
+  std::string format = "runner";
+  std::string step_seconds = std::to_string(o.step_seconds);
+  std::string part_bytes = std::to_string(o.part_bytes);
+  CLI::App app("Converts a SQLite database into a PHP runner and its data folder (or one PHP "
+               "script) that create and fill the same database on a MySQL server. Upload them to "
+               "a web server that reaches the MySQL server and run the runner there.",
                kProgram);
   app.set_version_flag("--version", VersionText(), "Show the version and exit");
   app.require_subcommand(1, 1);
-  CLI::App* convert = app.add_subcommand("convert", "Write the PHP script for SOURCE.db");
+  CLI::App* convert = app.add_subcommand("convert", "Write the PHP runner for SOURCE.db");
   CLI::Option* source =
       convert->add_option("SOURCE", o.source, "The SQLite database to convert")->required();
   CLI::Option* output =
-      convert->add_option("-o,--output", o.output, "The PHP script to write (OUT.php)")
+      convert->add_option("-o,--output", o.output,
+                          "The PHP runner to write (OUT.php; its data goes into OUT.data), or "
+                          "the script with --format script")
           ->required();
+  convert->add_option("--format", format,
+                      "runner: the runner and its data folder, run in steps; script: one PHP "
+                      "script of every statement")
+      ->type_name("runner|script")
+      ->capture_default_str();
+  convert->add_option("--step-seconds", step_seconds,
+                      "Runner: seconds of work in one web request (1 to 300)")
+      ->type_name("N")
+      ->capture_default_str();
+  convert->add_option("--part-bytes", part_bytes,
+                      "Runner: bytes of SQL in one data part, cut at the next statement")
+      ->type_name("N")
+      ->capture_default_str();
+  convert->add_flag("--no-compress", o.no_compress, "Runner: leave every data part uncompressed");
+  convert->add_flag("--delete-after", o.delete_after,
+                    "Runner: delete the runner and its data after a complete, verified run");
   convert->add_option("--database", o.database,
                       "Name of the MySQL database (default: the source file's base name)");
   convert->add_option("--host", o.host, "MySQL server as seen from the web server")
@@ -243,7 +264,8 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   convert->add_flag("--no-comments", o.no_comments, "Write no comments into the script");
   convert->add_flag("--drop-database", o.drop_database,
                     "Drop the database first (its data is lost on the server)");
-  convert->add_flag("--append", o.append, "Append to an existing OUT.php instead of replacing it");
+  convert->add_flag("--append", o.append,
+                    "Script: append to an existing OUT.php instead of replacing it");
   convert->add_option("--tables", o.tables, "Convert only these tables (comma-separated)")
       ->delimiter(',');
   convert->add_flag("--no-data", o.no_data, "Write the structure only, no rows");
@@ -267,10 +289,11 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
                       "Milliseconds to wait while another connection locks SOURCE (0: no wait)")
       ->type_name("MS")
       ->capture_default_str();
-  convert->add_flag("--legacy-php", o.legacy_php, "Write a script for old PHP versions");
+  convert->add_flag("--legacy-php", o.legacy_php, "Script: write a script for old PHP versions");
   convert->add_option("--project", o.project, "Take over the choices saved in this project file");
   convert->add_option("--save-project", o.save_project, "Save this conversion's choices here");
-  convert->add_flag("--quiet", o.quiet, "Show no progress, only warnings and errors");
+  convert->add_flag("--quiet", o.quiet,
+                    "Show no progress, only warnings, errors and the runner's key");
 
   // No text of CLI11 about a bad command line is shown: each sentence is written here and
   // never holds a value of the command line that may be a secret.
@@ -301,7 +324,7 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     }
   }
 
-  int64_t port_number = 0, busy_timeout_number = 0;
+  int64_t port_number = 0, busy_timeout_number = 0, step_seconds_number = 0;
   struct Number {
     const char* option;
     const std::string& text;
@@ -316,6 +339,9 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
            Number{"--max-packet", max_packet, 1024, kMaxBatchBytes, "", o.max_packet},
            Number{"--busy-timeout", busy_timeout, 0, kMaxBusyTimeoutMs, " of milliseconds",
                   busy_timeout_number},
+           Number{"--step-seconds", step_seconds, 1, kMaxStepSeconds, " of seconds",
+                  step_seconds_number},
+           Number{"--part-bytes", part_bytes, 1, kMaxPartBytes, " of bytes", o.part_bytes},
        }) {
     std::optional<int64_t> value = WholeNumber(n.text, n.min, n.max);
     if (!value) {
@@ -326,6 +352,32 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   }
   o.port = static_cast<int>(port_number);
   o.busy_timeout_ms = static_cast<int>(busy_timeout_number);
+  o.step_seconds = static_cast<int>(step_seconds_number);
+
+  // Each format takes only the options that act on it.
+  if (format == "runner") {
+    o.format = ZelOutputFormat::kRunner;
+    if (o.append) {
+      return Failure(
+          "--append adds a PHP block to a single script and cannot add to a runner, whose data "
+          "is replaced whole; to append, use --format script");
+    }
+    if (o.legacy_php) {
+      return Failure(
+          "--legacy-php writes a single script for PHP 5, which the runner does not run on; "
+          "use it with --format script");
+    }
+  } else if (format == "script") {
+    o.format = ZelOutputFormat::kScript;
+    for (const char* runner_only : {"step-seconds", "part-bytes", "no-compress", "delete-after"}) {
+      if (result.options.given.count(runner_only)) {
+        return Failure("the option --" + std::string(runner_only) +
+                       " acts on the runner only, not on --format script");
+      }
+    }
+  } else {
+    return Failure("the option --format takes runner or script");
+  }
 
   std::string file_error = CheckInputFile(o.source, "the SQLite database");
   if (!file_error.empty()) return Failure(file_error);

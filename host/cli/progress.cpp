@@ -184,7 +184,11 @@ std::string CZelProgress::SummaryLine(const ZelConversionSummary& s) {
   auto plural = [](int64_t n, const char* one, const char* many) {
     return Count(n) + " " + (n == 1 ? one : many);
   };
-  return "Wrote " + VisibleText(s.output) + ": " + plural(s.tables, "table", "tables") + ", " +
+  std::string wrote = "Wrote " + VisibleText(s.output);
+  if (!s.data_folder.empty()) {
+    wrote += " and " + VisibleText(s.data_folder) + " (" + plural(s.parts, "part", "parts") + ")";
+  }
+  return wrote + ": " + plural(s.tables, "table", "tables") + ", " +
          plural(s.rows, "row", "rows") + ", " + plural(s.views, "view", "views") + ", " +
          Size(s.bytes) + " in " + Duration(s.seconds) + ", " +
          plural(s.warnings, "warning", "warnings") + ".";

@@ -9,7 +9,11 @@ struct ZelConversionSummary {
   int64_t tables = 0;
   int64_t rows = 0;
   int64_t views = 0;
-  int64_t bytes = 0;  // size of the script
+  int64_t bytes = 0;  // size of the script, or of the runner and its data parts
+  // The runner format only: the data folder, its parts, and the access key (printed once).
+  std::string data_folder;
+  int64_t parts = 0;
+  std::string access_key;
   double seconds = 0;
   int64_t warnings = 0;
 };

@@ -25,13 +25,29 @@ inline constexpr int64_t kDefaultMaxPacket = int64_t{16} << 20;
 inline constexpr int kDefaultBusyTimeoutMs = kDefaultSourceBusyTimeoutMs;
 inline constexpr int kMaxBusyTimeoutMs = 2147483647;
 
+// What the conversion writes: the runner with its data folder (the streamed run), or the single
+// PHP script of every statement.
+enum class ZelOutputFormat { kRunner, kScript };
+// The time budget of one HTTP request of the runner: well below a 30-second max_execution_time.
+inline constexpr int kDefaultStepSeconds = 10;
+inline constexpr int kMaxStepSeconds = 300;
+// SQL text of one data part before it is cut at the next statement: 8 MiB, which the runner
+// reads in a fraction of a step and an upload takes at once.
+inline constexpr int64_t kDefaultPartBytes = int64_t{8} << 20;
+inline constexpr int64_t kMaxPartBytes = int64_t{1} << 40;
+
 // The environment variable that may hold the connection password.
 inline constexpr char kPasswordVariable[] = "ZELMYSQLPHP_PASSWORD";
 
 struct ZelConvertOptions {
   std::string source;  // the SQLite database
   int busy_timeout_ms = kDefaultBusyTimeoutMs;  // waiting while another connection locks it
-  std::string output;  // the PHP script
+  std::string output;  // the runner, or the PHP script
+  ZelOutputFormat format = ZelOutputFormat::kRunner;
+  int step_seconds = kDefaultStepSeconds;
+  int64_t part_bytes = kDefaultPartBytes;
+  bool no_compress = false;
+  bool delete_after = false;  // the runner deletes itself and its data after a verified run
   std::string database;  // default: the source file's base name without its extension
   std::string host = "localhost";
   int port = 3306;

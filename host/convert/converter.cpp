@@ -10,6 +10,7 @@
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
 #include "host/convert/project_takeover.h"
+#include "host/convert/runner_conversion.h"
 #include "host/convert/run_settings.h"
 #include "host/convert/script_writer.h"
 #include "host/output/atomic_output.h"
@@ -24,6 +25,40 @@
 #include "host/views/target_views.h"
 #include "script/mysql_database_connection.h"
 #include "script/mysql_database_connection_info.h"
+
+namespace {
+
+// The single script: written to a temporary file beside OUT.php (a copy of it when appending),
+// which replaces OUT.php once complete.
+void WriteSingleScript(const ZelConvertOptions& options, const ZelRunSettings& settings,
+                       const ZelConversionPlan& plan, ZelTargetDatabase& target,
+                       CZelSQLiteSource& source, CZelConversionObserver& progress,
+                       ZelConversionSummary& summary, const std::string& key_path) {
+  bool append = options.append && std::filesystem::exists(options.output);
+  CZelAtomicOutput output(options.output, append);
+  std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
+  {
+    CZelMySQLPHPDatabaseConnection connection;
+    connection.SetMysqliCompat(options.legacy_php ? 0 : 1);
+    OpenScriptFile(output, [&](const ZelString& file_name) {
+      connection.Create(file_name, settings.database, settings.host, settings.port, settings.user,
+                        settings.password, settings.line_feed_windows, settings.backquotes,
+                        settings.comments, append ? 0 : 1);
+    });
+    WriteScript(connection, settings, options, plan, target, source, progress, summary);
+    auto* info =
+        dynamic_cast<CZelMySQLPHPDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
+    connection_info.reset(info->Clone());
+    connection_info->SetOutputFileName(zel::FromUtf8(options.output));
+  }
+  summary.bytes = static_cast<int64_t>(std::filesystem::file_size(output.TempPath()));
+  if (!options.save_project.empty()) {
+    SaveProject(options.save_project, key_path, *connection_info, *target.database);
+  }
+  output.Commit();
+}
+
+}  // namespace
 
 ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
                                      CZelConversionObserver& progress,
@@ -69,28 +104,16 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   LeaveOutUnfitViews(*target.database, warnings);
   for (const auto& warning : warnings) progress.Warning(warning);
 
-  bool append = options.append && std::filesystem::exists(options.output);
-  CZelAtomicOutput output(options.output, append);
-  std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
-  {
-    CZelMySQLPHPDatabaseConnection connection;
-    connection.SetMysqliCompat(options.legacy_php ? 0 : 1);
-    OpenScriptFile(output, [&](const ZelString& file_name) {
-      connection.Create(file_name, settings.database, settings.host, settings.port, settings.user,
-                        settings.password, settings.line_feed_windows, settings.backquotes,
-                        settings.comments, append ? 0 : 1);
-    });
-    WriteScript(connection, settings, options, plan, target, source, progress, summary);
-    auto* info =
-        dynamic_cast<CZelMySQLPHPDatabaseConnectionInfo*>(connection.GetDatabaseConnectionInfo());
-    connection_info.reset(info->Clone());
-    connection_info->SetOutputFileName(zel::FromUtf8(options.output));
+  if (options.format == ZelOutputFormat::kRunner) {
+    WriteRunnerConversion(options, settings, plan, target, source, progress, summary,
+                          [&](const CZelMySQLPHPDatabaseConnectionInfo& connection_info) {
+                            if (options.save_project.empty()) return;
+                            SaveProject(options.save_project, key_path, connection_info,
+                                        *target.database);
+                          });
+  } else {
+    WriteSingleScript(options, settings, plan, target, source, progress, summary, key_path);
   }
-  summary.bytes = static_cast<int64_t>(std::filesystem::file_size(output.TempPath()));
-  if (!options.save_project.empty()) {
-    SaveProject(options.save_project, key_path, *connection_info, *target.database);
-  }
-  output.Commit();
   summary.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   summary.warnings = progress.Warnings();

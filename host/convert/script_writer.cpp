@@ -1,6 +1,7 @@
 #include "host/convert/script_writer.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,18 +55,31 @@ void SetVariant(CZelVariant& variant, const ZelSourceValue& value, ZelTargetKind
   }
 }
 
+// Whether `index` stays in CREATE TABLE when the other indexes come after the rows: the primary
+// key, and any index of an auto-increment column (MySQL wants that column in a key at once).
+bool StaysInCreate(const CZelMySQLPHPTableInfo& table, const CZelIndexInfo& index) {
+  if (index.GetPrimaryKey()) return true;
+  for (const auto& column : index.Columns) {
+    const CZelFieldInfo* field = column ? table.GetFieldInfoByID(column->GetFieldID()) : nullptr;
+    if (field && field->GetAutoIncrement()) return true;
+  }
+  return false;
+}
+
 // Everything the writing of the script needs.
 class CZelScriptWriter {
  public:
   CZelScriptWriter(const ZelConvertOptions& options, const ZelConversionPlan& plan,
                    ZelTargetDatabase& target, CZelSQLiteSource& source,
-                   CZelConversionObserver& progress, ZelConversionSummary& summary)
+                   CZelConversionObserver& progress, ZelConversionSummary& summary,
+                   CZelRunnerSteps* steps)
       : options_(options),
         plan_(plan),
         target_(target),
         source_(source),
         progress_(progress),
-        summary_(summary) {}
+        summary_(summary),
+        steps_(steps) {}
 
   // Writes the whole script after the header into the open `connection` and closes it.
   void Write(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings) {
@@ -77,7 +91,8 @@ class CZelScriptWriter {
       connection.WriteLine(u"");
       table_set_.Create(&connection);
       command_.Create(&connection);
-      WriteSessionStart(settings);
+      session_ = SessionStatements(settings);
+      WriteSessionStart();
       for (size_t t = 0; t < plan_.tables.size(); ++t) WriteTable(t);
       WriteDeferredKeys();
       WriteViews();
@@ -95,20 +110,34 @@ class CZelScriptWriter {
     if (connection_->GetInsertComments()) connection_->WriteLine(u"// " + text);
   }
 
-  // The session set-up of dump tools: the connection's character set, foreign-key checks off
-  // while tables and rows go in, and backslash escapes on (the literals use them).
-  void WriteSessionStart(const ZelRunSettings& settings) {
+  // The runner format: what the next statement is, after a cut of the data when the part is
+  // full (a new part begins with the session statements, so that it loads on its own).
+  void Step(ZelStepKind kind, int64_t table = -1, std::string name = {}, int64_t rows = -1,
+            int64_t done = -1) {
+    if (!steps_) return;
+    if (steps_->PartFull()) {
+      steps_->Cut();
+      WriteSession();
+    }
+    steps_->Next(ZelStepMeta{kind, table, std::move(name), rows, done});
+  }
+
+  void WriteSession() {
+    for (const std::string& statement : session_) {
+      Step(ZelStepKind::kSession);
+      command_.ExecuteSQL(zel::FromUtf8(statement) + u";");
+    }
+  }
+
+  void WriteSessionStart() {
     Comment(u"Session: character set, no foreign-key checks until the end, backslash escapes.");
-    command_.ExecuteSQL(u"SET NAMES " + zel::FromUtf8(ConnectionCharset(settings.charset)) + u";");
-    command_.ExecuteSQL(u"SET FOREIGN_KEY_CHECKS = 0;");
-    command_.ExecuteSQL(
-        u"SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
-        u"','), ',NO_BACKSLASH_ESCAPES,', ','));");
+    WriteSession();
     connection_->WriteLine(u"");
   }
 
   void WriteSessionEnd() {
     Comment(u"Foreign-key checks on again.");
+    Step(ZelStepKind::kSession);
     command_.ExecuteSQL(u"SET FOREIGN_KEY_CHECKS = 1;");
     connection_->WriteLine(u"");
   }
@@ -117,15 +146,41 @@ class CZelScriptWriter {
     CZelMySQLPHPTableInfo& info = *target_.tables[t];
     if (!info.GetSelected() || !info.GetCopyStructure()) return;
     what_ = TableWhat(info);
-    // The keys added after all rows are not part of CREATE TABLE.
+    // The keys added after all rows are not part of CREATE TABLE, nor in the runner format the
+    // indexes added after the table's rows.
     std::unique_ptr<CZelMySQLPHPTableInfo> created(info.Clone(0));
     std::erase_if(created->ForeignKeys, [this](const auto& key) {
       return target_.deferred_keys.count(key->GetID()) != 0;
     });
+    if (steps_) {
+      std::erase_if(created->Indexes,
+                    [&](const auto& index) { return !StaysInCreate(*created, *index); });
+      table_index_ = steps_->AddTable(info, plan_.tables[t],
+                                      info.GetCopyData() ? plan_.tables[t].rows : 0);
+      manifest_index_[&info] = table_index_;
+    }
+    Step(ZelStepKind::kTable, table_index_, zel::ToUtf8(info.GetName()));
     table_set_.AddTableEx(created.get(), 0);
     connection_->WriteLine(u"");
     ++summary_.tables;
     if (info.GetCopyData()) WriteRows(plan_.tables[t], info);
+    if (steps_) {
+      steps_->EndTable();
+      WriteIndexesAfterRows(info);
+    }
+  }
+
+  // The runner format: the indexes left out of CREATE TABLE, one ALTER TABLE each.
+  void WriteIndexesAfterRows(const CZelMySQLPHPTableInfo& info) {
+    CZelMySQLPHPTable table;
+    for (const auto& index : info.Indexes) {
+      if (!index->GetSelected() || StaysInCreate(info, *index)) continue;
+      if (table.GetTableName().empty()) table.Create(&table_set_, info.GetName());
+      what_ = IndexWhat(info, *index);
+      Step(ZelStepKind::kIndex, table_index_, zel::ToUtf8(index->GetName()));
+      table.AddIndexEx(index.get(), 0);
+    }
+    what_ = TableWhat(info);
   }
 
   void WriteRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info) {
@@ -157,6 +212,7 @@ class CZelScriptWriter {
     int64_t done = 0;
     auto flush = [&] {
       if (rows.empty()) return;
+      Step(ZelStepKind::kRows, table_index_, "", static_cast<int64_t>(rows.size()), done);
       recordset.SetBulkRows(rows);
       recordset.Update(1);
       done += static_cast<int64_t>(rows.size());
@@ -180,7 +236,9 @@ class CZelScriptWriter {
         }
         SetVariant(current[i], value, kinds[i]);
         row_bytes += zel::SqlLiteralBytes(current[i]);
+        if (steps_) steps_->RowValue(i, value, kinds[i]);
       }
+      if (steps_) steps_->EndRow();
       // A row whose INSERT alone passes the server's packet limit would stop the script there.
       const size_t alone = head_bytes + row_bytes - (rows.empty() ? 0 : 1);
       if (alone > static_cast<size_t>(options_.max_packet)) {
@@ -220,6 +278,7 @@ class CZelScriptWriter {
       for (const auto& key : info->ForeignKeys) {
         if (!key->GetSelected() || !target_.deferred_keys.count(key->GetID())) continue;
         what_ = ForeignKeyWhat(*info, *key);
+        Step(ZelStepKind::kKey, manifest_index_[info], zel::ToUtf8(key->GetName()));
         CZelMySQLPHPTable table;
         table.Create(&table_set_, info->GetName());
         table.AddForeignKeyEx(key.get(), 0);
@@ -235,7 +294,9 @@ class CZelScriptWriter {
       what_ = ViewWhat(*query);
       CZelMySQLPHPQuery view(static_cast<const CZelMySQLPHPQueryInfo*>(query.get()));
       view.SetDBConnection(connection_);
+      Step(ZelStepKind::kView, -1, zel::ToUtf8(query->GetName()));
       view.Write();
+      if (steps_) steps_->AddView(zel::ToUtf8(query->GetName()));
       connection_->WriteLine(u"");
       ++summary_.views;
     }
@@ -251,14 +312,25 @@ class CZelScriptWriter {
   CZelMySQLPHPTableSet table_set_;
   CZelMySQLPHPCommand command_;
   std::string what_;  // the object being written, for an error
+  CZelRunnerSteps* steps_;  // the runner format's; null for the single script
+  std::vector<std::string> session_;
+  int64_t table_index_ = -1;  // the current table's in the manifest
+  std::map<const CZelMySQLPHPTableInfo*, int64_t> manifest_index_;
 };
 
 }  // namespace
 
+std::vector<std::string> SessionStatements(const ZelRunSettings& settings) {
+  return {"SET NAMES " + ConnectionCharset(settings.charset), "SET FOREIGN_KEY_CHECKS = 0",
+          "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@SESSION.sql_mode, "
+          "','), ',NO_BACKSLASH_ESCAPES,', ','))"};
+}
+
 void WriteScript(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings,
                  const ZelConvertOptions& options, const ZelConversionPlan& plan,
                  ZelTargetDatabase& target, CZelSQLiteSource& source,
-                 CZelConversionObserver& progress, ZelConversionSummary& summary) {
-  CZelScriptWriter writer(options, plan, target, source, progress, summary);
+                 CZelConversionObserver& progress, ZelConversionSummary& summary,
+                 CZelRunnerSteps* steps) {
+  CZelScriptWriter writer(options, plan, target, source, progress, summary, steps);
   writer.Write(connection, settings);
 }

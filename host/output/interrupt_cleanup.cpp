@@ -1,5 +1,7 @@
 #include "host/output/interrupt_cleanup.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,7 +23,7 @@ constexpr int kSlots = 8;
 // cleared before the path is changed again.
 struct Slot {
   std::atomic<bool> used{false};
-  bool folder = false;
+  ZelCleanupKind kind = ZelCleanupKind::kFile;
   char path[PATH_MAX] = {};
 };
 
@@ -63,14 +65,55 @@ sigset_t HeldSignals() {
   return set;
 }
 
+// Removes the files directly in the folder `path`, then the folder. Only system calls: the
+// entries are read with getdents64 (opendir and readdir may allocate), a few passes over the
+// folder in case removing entries while reading them skips some.
+void RemoveFolderWithFiles(const char* path) {
+  // One clean-up at a time (every signal is blocked in the handler).
+  alignas(8) static char entries[8192];
+  int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  for (int pass = 0; pass < 8; ++pass) {
+    bool removed = false;
+    ::lseek(folder, 0, SEEK_SET);
+    for (;;) {
+      long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+      if (got <= 0) break;
+      // Each entry: inode (8 bytes), offset (8), its length (2), type (1), the name.
+      for (long at = 0; at < got;) {
+        unsigned short length = 0;
+        std::memcpy(&length, entries + at + 16, sizeof length);
+        const char* name = entries + at + 19;
+        const bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (!dots && ::unlinkat(folder, name, 0) == 0) removed = true;
+        if (length == 0) break;
+        at += length;
+      }
+    }
+    if (!removed) break;
+  }
+  ::close(folder);
+  ::rmdir(path);
+}
+
 extern "C" void RemoveAndResignal(int signal_number, siginfo_t* info, void* /*context*/) {
   // Only async-signal-safe calls here. Every other signal is blocked while this runs.
   const int saved_errno = errno;  // for a previous handler that returns
   for (const Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_acquire) && !slot.folder) ::unlink(slot.path);
+    if (slot.used.load(std::memory_order_acquire) && slot.kind == ZelCleanupKind::kFile) {
+      ::unlink(slot.path);
+    }
   }
   for (const Slot& slot : g_slots) {
-    if (slot.used.load(std::memory_order_acquire) && slot.folder) ::rmdir(slot.path);
+    if (slot.used.load(std::memory_order_acquire) &&
+        slot.kind == ZelCleanupKind::kFolderWithFiles) {
+      RemoveFolderWithFiles(slot.path);
+    }
+  }
+  for (const Slot& slot : g_slots) {
+    if (slot.used.load(std::memory_order_acquire) && slot.kind == ZelCleanupKind::kEmptyFolder) {
+      ::rmdir(slot.path);
+    }
   }
   // The signal's course without the handler: the disposition from before, by the same signal.
   ::sigaction(signal_number, &g_previous[signal_number], nullptr);
@@ -108,7 +151,8 @@ void InstallHandlers() {
 
 }  // namespace
 
-CZelInterruptCleanup::CZelInterruptCleanup(const std::string& path, bool folder) : slot_(-1) {
+CZelInterruptCleanup::CZelInterruptCleanup(const std::string& path, ZelCleanupKind kind)
+    : slot_(-1) {
   std::string absolute = std::filesystem::absolute(path).string();
   if (absolute.size() >= PATH_MAX) {
     throw CZelHostError("The path " + Quoted(path) + " is too long.");
@@ -117,7 +161,7 @@ CZelInterruptCleanup::CZelInterruptCleanup(const std::string& path, bool folder)
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used.load(std::memory_order_relaxed)) continue;
     std::memcpy(g_slots[i].path, absolute.c_str(), absolute.size() + 1);
-    g_slots[i].folder = folder;
+    g_slots[i].kind = kind;
     g_slots[i].used.store(true, std::memory_order_release);
     slot_ = i;
     break;

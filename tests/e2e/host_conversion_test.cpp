@@ -161,6 +161,11 @@ class HostConversion : public E2eTest {
                                      MariaDbServer::kUser,
                                      "--password-file",
                                      password_file};
+    // These cases run the single script; the runner has tests of its own.
+    if (!Has(c.options, "--format")) {
+      argv.push_back("--format");
+      argv.push_back("script");
+    }
     if (!Has(c.options, "--append")) argv.push_back("--drop-database");
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     return RunProcess(argv);

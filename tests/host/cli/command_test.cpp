@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -149,8 +150,13 @@ class CommandTest : public testing::Test {
  protected:
   CommandTest() { source_ = dir_.Path("tiny.db"); }
 
-  // Runs the program with `args` after the program name, in the test's folder.
+  // Runs the program with `args` after the program name, in the test's folder. A conversion
+  // writes the single script unless `args` choose a format.
   int Run(std::vector<std::string> args, bool terminal = false) {
+    if (!args.empty() && args[0] == "convert" &&
+        std::find(args.begin(), args.end(), "--format") == args.end()) {
+      args.insert(args.begin() + 1, {"--format", "script"});
+    }
     args.insert(args.begin(), "zelmysqlphp");
     std::vector<const char*> argv;
     for (const auto& arg : args) argv.push_back(arg.c_str());
@@ -462,7 +468,8 @@ void ConvertUntilStopped(const std::string& source, const std::string& output) {
   StopWhenRowsBegin buffer;
   std::ostream err(&buffer);
   std::ostringstream out;
-  std::vector<const char*> argv = {"zelmysqlphp", "convert", source.c_str(), "-o", output.c_str()};
+  std::vector<const char*> argv = {"zelmysqlphp", "convert", "--format", "script",
+                                   source.c_str(), "-o",     output.c_str()};
   ZelTerminal terminal;
   terminal.is_terminal = true;
   RunZelMySQLPHP(static_cast<int>(argv.size()), argv.data(), out, err, terminal);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "host_test_util.h"
 
@@ -28,6 +29,30 @@ TEST(FileRolesTest, TheDefaultKeyFileIsNoOutput) {
   EXPECT_EQ(conflict, "The output file \"" + dir.Path("zelmysqlphp/project.key") + "\"" +
                           " is the key file of protected values; choose another output.");
   EXPECT_EQ(fine, "");
+}
+
+// The runner's data folder is replaced whole: a file the command reads or saves may not lie in
+// it, however the path is written; beside it is fine, and so is the single script.
+TEST(FileRolesTest, NoFileOfTheCommandLiesInTheRunnersDataFolder) {
+  zeltest::TempDir dir;
+  std::filesystem::create_directory(dir.Path("shop.data"));
+  std::filesystem::create_directory(dir.Path("sub"));
+  ZelConvertOptions options;
+  options.output = dir.Path("shop.php");
+  options.source = dir.Path("shop.data/shop.db");
+  EXPECT_EQ(FileRoleConflict(options, dir.Path("key")),
+            "The source database \"" + dir.Path("shop.data/shop.db") +
+                "\" is in the data folder \"" + dir.Path("shop.data") +
+                "\" of the runner, which is replaced whole; choose another output.");
+  options.source = dir.Path("shop.db");
+  options.save_project = dir.Path("sub/../shop.data/p.json");
+  EXPECT_NE(FileRoleConflict(options, dir.Path("key")).find("The project file to save"),
+            std::string::npos);
+  options.save_project = dir.Path("p.json");
+  EXPECT_EQ(FileRoleConflict(options, dir.Path("key")), "");
+  options.save_project = dir.Path("shop.data/p.json");
+  options.format = ZelOutputFormat::kScript;
+  EXPECT_EQ(FileRoleConflict(options, dir.Path("key")), "");
 }
 
 }  // namespace

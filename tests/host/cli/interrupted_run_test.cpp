@@ -86,10 +86,11 @@ class RaisingStream : public std::streambuf {
   bool raised_ = false;
 };
 
-// Converts folder/shop.db into folder/out.php (on a terminal, so that the table's live line is
-// drawn) and raises `signal_number` when its rows begin; ends with the command's status when
-// the run goes on.
-[[noreturn]] void ConvertRaising(const std::filesystem::path& folder, int signal_number) {
+// Converts folder/shop.db into folder/out.php in `format` (on a terminal, so that the table's
+// live line is drawn) and raises `signal_number` when its rows begin; ends with the command's
+// status when the run goes on.
+[[noreturn]] void ConvertRaising(const std::filesystem::path& folder, int signal_number,
+                                 const char* format = "script") {
   struct rlimit none {};
   ::setrlimit(RLIMIT_CORE, &none);
   RaisingStream raising(folder, signal_number);
@@ -97,23 +98,30 @@ class RaisingStream : public std::streambuf {
   std::ostringstream out;
   const std::string source = (folder / "shop.db").string();
   const std::string output = (folder / "out.php").string();
-  const char* argv[] = {"zelmysqlphp", "convert", source.c_str(), "-o", output.c_str()};
+  const char* argv[] = {"zelmysqlphp", "convert",     source.c_str(), "-o",
+                        output.c_str(), "--format", format};
   ZelTerminal terminal;
   terminal.is_terminal = true;
   int status = RunZelMySQLPHP(
-      5, argv, out, err, terminal, [](const std::string&) { return std::nullopt; },
+      7, argv, out, err, terminal, [](const std::string&) { return std::nullopt; },
       (folder / "project.key").string());
   ::_exit(status);
 }
 
-// A folder with the database and an earlier output, made once: the children of threadsafe
-// death tests run the test again and find them there.
-std::filesystem::path PrepareFolder(const SharedTempDir& dir, const std::string& name) {
+// A folder with the database and an earlier output (with `data`, an earlier runner's data
+// folder too), made once: the children of threadsafe death tests run the test again and find
+// them there.
+std::filesystem::path PrepareFolder(const SharedTempDir& dir, const std::string& name,
+                                    bool data = false) {
   std::filesystem::path folder = dir.Path(name);
   if (!std::filesystem::exists(folder)) {
     std::filesystem::create_directory(folder);
     zeltest::MakeDatabase((folder / "shop.db").string(), kPausedDatabase);
     WriteFile((folder / "out.php").string(), "old");
+    if (data) {
+      std::filesystem::create_directory(folder / "out.data");
+      WriteFile((folder / "out.data" / "part-0001.php").string(), "old part");
+    }
   }
   return folder;
 }
@@ -129,19 +137,31 @@ TEST(InterruptedRunDeathTest, ASignalWhileWritingLeavesTheOutputAsItWasAndNoTemp
       {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"}, {SIGPOLL, "SIGPOLL"}, {SIGRTMIN, "SIGRTMIN"},
       {SIGKILL, "SIGKILL"},
   };
-  for (const auto& [signal_number, name] : signals) {
-    std::filesystem::path folder = PrepareFolder(dir, name);
-    EXPECT_EXIT(
-        {
-          // The default disposition, as a shell starts a program (the children of threadsafe
-          // death tests start with SIGPROF ignored).
-          std::signal(signal_number, SIG_DFL);
-          ConvertRaising(folder, signal_number);
-        },
-        testing::KilledBySignal(signal_number), "")
-        << name;
-    EXPECT_EQ(Entries(folder), (std::set<std::string>{"shop.db", "out.php"})) << name;
-    EXPECT_EQ(ReadFile((folder / "out.php").string()), "old") << name;
+  for (const char* format : {"script", "runner"}) {
+    const bool runner = std::string(format) == "runner";
+    for (const auto& [signal_number, name] : signals) {
+      // The runner's data folder has a name while it is written: SIGKILL, which no handler
+      // sees, leaves it behind (README, "The streamed run").
+      if (runner && signal_number == SIGKILL) continue;
+      std::filesystem::path folder = PrepareFolder(dir, std::string(format) + "-" + name, runner);
+      EXPECT_EXIT(
+          {
+            // The default disposition, as a shell starts a program (the children of threadsafe
+            // death tests start with SIGPROF ignored).
+            std::signal(signal_number, SIG_DFL);
+            ConvertRaising(folder, signal_number, format);
+          },
+          testing::KilledBySignal(signal_number), "")
+          << format << " " << name;
+      std::set<std::string> entries = {"shop.db", "out.php"};
+      if (runner) entries.insert("out.data");
+      EXPECT_EQ(Entries(folder), entries) << format << " " << name;
+      EXPECT_EQ(ReadFile((folder / "out.php").string()), "old") << format << " " << name;
+      if (runner) {
+        EXPECT_EQ(Entries(folder / "out.data"), (std::set<std::string>{"part-0001.php"})) << name;
+        EXPECT_EQ(ReadFile((folder / "out.data" / "part-0001.php").string()), "old part") << name;
+      }
+    }
   }
 }
 
@@ -210,22 +230,24 @@ std::string LargerDatabase() {
 }
 
 TEST(InterruptedRunTest, AFileSizeLimitFailsLikeAFullDisk) {
-  TempDir dir;
-  std::string source = dir.Path("shop.db");
-  std::string output = dir.Path("out.php");
-  zeltest::MakeDatabase(source, LargerDatabase());
-  WriteFile(output, "old");
-  std::string err;
-  int status = RunProgram({"convert", source, "-o", output}, err, [] {
-    struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = 16384;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  });
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-  EXPECT_TRUE(err.ends_with(" cannot be written: the disk is full.\n")) << err;
-  EXPECT_EQ(Entries(dir.Root()), (std::set<std::string>{"shop.db", "out.php"}));
-  EXPECT_EQ(ReadFile(output), "old");
+  for (const char* format : {"script", "runner"}) {
+    TempDir dir;
+    std::string source = dir.Path("shop.db");
+    std::string output = dir.Path("out.php");
+    zeltest::MakeDatabase(source, LargerDatabase());
+    WriteFile(output, "old");
+    std::string err;
+    int status = RunProgram({"convert", source, "-o", output, "--format", format}, err, [] {
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = 16384;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << format << ": " << err;
+    EXPECT_TRUE(err.ends_with(" cannot be written: the disk is full.\n")) << format << ": " << err;
+    EXPECT_EQ(Entries(dir.Root()), (std::set<std::string>{"shop.db", "out.php"})) << format;
+    EXPECT_EQ(ReadFile(output), "old") << format;
+  }
 }
 
 // Standard error closed, or a pipe whose reader has gone: the messages are lost, and the run
@@ -239,7 +261,9 @@ TEST(InterruptedRunTest, LostStandardErrorStillCompletesTheScript) {
   std::string reference_source = reference_dir.Path("shop.db");
   zeltest::MakeDatabase(reference_source, database);
   std::string err;
-  int status = RunProgram({"convert", reference_source, "-o", reference_dir.Path("out.php")}, err);
+  int status = RunProgram(
+      {"convert", reference_source, "-o", reference_dir.Path("out.php"), "--format", "script"},
+      err);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
   ASSERT_NE(err.find("warning"), std::string::npos) << err;
   const std::string reference = ReadFile(reference_dir.Path("out.php"));
@@ -259,7 +283,8 @@ TEST(InterruptedRunTest, LostStandardErrorStillCompletesTheScript) {
     TempDir dir;
     std::string source = dir.Path("shop.db");
     zeltest::MakeDatabase(source, database);
-    status = RunProgram({"convert", source, "-o", dir.Path("out.php")}, err, prepare);
+    status = RunProgram({"convert", source, "-o", dir.Path("out.php"), "--format", "script"}, err,
+                        prepare);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << name << ": status " << status << "\n"
         << err;

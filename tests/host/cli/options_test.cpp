@@ -67,6 +67,10 @@ TEST_F(OptionsTest, TakesTheDefaults) {
   EXPECT_EQ(o.batch_rows, 1000);
   EXPECT_EQ(o.batch_bytes, 1000000);
   EXPECT_EQ(o.busy_timeout_ms, 5000);
+  EXPECT_EQ(o.format, ZelOutputFormat::kRunner);
+  EXPECT_EQ(o.step_seconds, 10);
+  EXPECT_EQ(o.part_bytes, 8 << 20);
+  EXPECT_FALSE(o.no_compress || o.delete_after);
   EXPECT_EQ(o.project, "");
   EXPECT_EQ(o.save_project, "");
   EXPECT_EQ(o.given, (std::set<std::string>{"output"}));
@@ -84,7 +88,7 @@ TEST_F(OptionsTest, ParsesEveryOption) {
              "--charset",    "latin1",        "--engine",     "innodb", "--batch-rows",
              "50",           "--batch-bytes", "4096",         "--legacy-php",
              "--project",    project,         "--save-project", "new.json", "--quiet",
-             "--busy-timeout", "0"});
+             "--busy-timeout", "0",           "--format",     "script"});
   ASSERT_TRUE(line.run) << line.standard_error;
   const ZelConvertOptions& o = line.options;
   EXPECT_EQ(o.output, "x.php");
@@ -102,7 +106,8 @@ TEST_F(OptionsTest, ParsesEveryOption) {
   EXPECT_EQ(o.batch_bytes, 4096);
   EXPECT_EQ(o.project, project);
   EXPECT_EQ(o.save_project, "new.json");
-  EXPECT_EQ(o.given.size(), 22u);
+  EXPECT_EQ(o.format, ZelOutputFormat::kScript);
+  EXPECT_EQ(o.given.size(), 23u);
   EXPECT_TRUE(o.given.count("port"));
   EXPECT_FALSE(o.given.count("password-file"));
 }
@@ -184,6 +189,60 @@ TEST_F(OptionsTest, ChecksValues) {
             std::string::npos);
   Error({});
   Error({"transmogrify"});
+}
+
+// Each format takes its own options only: appending works on a single script alone, the
+// runner's options act on nothing in a script.
+TEST_F(OptionsTest, EachFormatTakesItsOwnOptions) {
+  ZelCommandLine runner =
+      Parse({"convert", source_, "-o", "o.php", "--step-seconds", "300", "--part-bytes", "1",
+             "--no-compress", "--delete-after"});
+  ASSERT_TRUE(runner.run) << runner.standard_error;
+  EXPECT_EQ(runner.options.format, ZelOutputFormat::kRunner);
+  EXPECT_EQ(runner.options.step_seconds, 300);
+  EXPECT_EQ(runner.options.part_bytes, 1);
+  EXPECT_TRUE(runner.options.no_compress && runner.options.delete_after);
+  ZelCommandLine script =
+      Parse({"convert", source_, "-o", "o.php", "--format", "script", "--append", "--legacy-php"});
+  ASSERT_TRUE(script.run) << script.standard_error;
+  EXPECT_TRUE(script.options.append && script.options.legacy_php);
+
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--append"}),
+            "zelmysqlphp: --append adds a PHP block to a single script and cannot add to a "
+            "runner, whose data is replaced whole; to append, use --format script.\n");
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--format", "runner", "--legacy-php"}),
+            "zelmysqlphp: --legacy-php writes a single script for PHP 5, which the runner does "
+            "not run on; use it with --format script.\n");
+  for (const char* option : {"--no-compress", "--delete-after"}) {
+    EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--format", "script", option}),
+              std::string("zelmysqlphp: the option ") + option +
+                  " acts on the runner only, not on --format script.\n");
+  }
+  EXPECT_NE(Error({"convert", source_, "-o", "o.php", "--format", "script", "--part-bytes", "9"})
+                .find("--part-bytes acts on the runner only"),
+            std::string::npos);
+  struct Case {
+    std::vector<std::string> extra;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"--format", "zip"}, "zelmysqlphp: the option --format takes runner or script.\n"},
+           {{"--step-seconds", "0"},
+            "zelmysqlphp: the option --step-seconds takes a whole number of seconds from 1 to "
+            "300.\n"},
+           {{"--step-seconds", "301"}, nullptr},
+           {{"--part-bytes", "0"},
+            "zelmysqlphp: the option --part-bytes takes a whole number of bytes from 1 to "
+            "1099511627776.\n"},
+           {{"--part-bytes", "1x"}, nullptr},
+       }) {
+    std::vector<std::string> args = {"convert", source_, "-o", "o.php"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    std::string error = Error(args);
+    if (c.message) {
+      EXPECT_EQ(error, c.message);
+    }
+  }
 }
 
 TEST_F(OptionsTest, TakesEveryCharacterSetOfMySQLAndOnlyInnoDB) {

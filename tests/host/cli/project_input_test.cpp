@@ -36,7 +36,11 @@ class ProjectInputTest : public testing::Test {
     std::filesystem::remove(output_);
   }
 
+  // A conversion of the single script.
   int Run(std::vector<std::string> args) {
+    if (!args.empty() && args[0] == "convert") {
+      args.insert(args.begin() + 1, {"--format", "script"});
+    }
     args.insert(args.begin(), "zelmysqlphp");
     std::vector<const char*> argv;
     for (const auto& arg : args) argv.push_back(arg.c_str());

@@ -43,6 +43,27 @@ TEST(InterruptCleanupDeathTest, RemovesRegisteredFilesAndEndsByTheSignal) {
   }
 }
 
+// A folder of files, however many (a runner's data parts): the files go, then the folder.
+TEST(InterruptCleanupDeathTest, RemovesAFolderWithItsFiles) {
+  TempDir dir;
+  std::string folder = dir.Path(".shop.data.tmp-x");
+  std::filesystem::create_directory(folder);
+  for (int i = 0; i < 600; ++i) {
+    WriteFile(folder + "/part-" + std::to_string(i) + "-with-a-longer-name-than-most.php", "rows");
+  }
+  WriteFile(folder + "/.htaccess", "Require all denied");
+  std::string other = dir.Path("shop.php");
+  WriteFile(other, "kept");
+  EXPECT_EXIT(
+      {
+        CZelInterruptCleanup cleanup(folder, ZelCleanupKind::kFolderWithFiles);
+        std::raise(SIGTERM);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(std::filesystem::exists(other));
+}
+
 TEST(InterruptCleanupDeathTest, ForgetsPathsThatAreNoLongerRegistered) {
   TempDir dir;
   std::string done = dir.Path("done.php");

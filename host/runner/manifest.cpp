@@ -1,0 +1,100 @@
+#include "host/runner/manifest.h"
+
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "host/base/host_error.h"
+
+#ifndef ZEL_VERSION
+#define ZEL_VERSION "0"
+#endif
+
+namespace {
+
+// A text, or null when empty.
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+}  // namespace
+
+std::vector<std::string> RequiredPrivileges(bool alters, bool foreign_keys, bool views,
+                                            bool triggers, bool drop_database) {
+  std::vector<std::string> privileges = {"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE"};
+  if (alters) {
+    privileges.push_back("ALTER");
+    privileges.push_back("INDEX");
+  }
+  if (foreign_keys) privileges.push_back("REFERENCES");
+  if (views) privileges.push_back("CREATE VIEW");
+  if (triggers) privileges.push_back("TRIGGER");
+  if (drop_database) privileges.push_back("DROP");
+  return privileges;
+}
+
+std::string ToolName() { return std::string("ZelCoreMySQLPHP ") + ZEL_VERSION; }
+
+std::string UtcNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string ManifestJson(const ZelManifest& m) {
+  using json = nlohmann::ordered_json;
+  json parts = json::array();
+  for (const ZelDataPart& p : m.parts) {
+    parts.push_back({{"file", p.file},
+                     {"bytes", p.bytes},
+                     {"sql_bytes", p.sql_bytes},
+                     {"gzip", p.gzip},
+                     {"first_step", p.first_step},
+                     {"last_step", p.last_step},
+                     {"sha256", p.sha256}});
+  }
+  json tables = json::array();
+  for (const ZelManifestTable& t : m.tables) {
+    tables.push_back({{"name", t.name},
+                      {"rows", t.rows},
+                      {"order_key", TextOrNull(t.order_key)},
+                      {"row_text", TextOrNull(t.row_text)},
+                      {"checksum", TextOrNull(t.checksum)}});
+  }
+  // In the order of the documentation; the runner reads the keys by name.
+  json manifest = {
+      {"format", 1},
+      {"conversion", m.conversion},
+      {"tool", m.tool},
+      {"created", m.created},
+      {"key_sha256", m.key_sha256},
+      {"connection",
+       {{"host", m.host},
+        {"port", m.port},
+        {"user", m.user},
+        {"password", m.password},
+        {"database", m.database}}},
+      {"session", m.session},
+      {"min_server", {{"mysql", kMinMySQL}, {"mariadb", kMinMariaDB}}},
+      {"drop_database", m.drop_database},
+      {"delete_after", m.delete_after},
+      {"step_seconds", m.step_seconds},
+      {"largest_statement", m.largest_statement},
+      {"data_folder", m.data_folder},
+      {"parts", parts},
+      {"steps", m.steps},
+      {"tables", tables},
+      {"views", m.views},
+      {"triggers", m.triggers},
+      {"checks", m.checks},
+      {"privileges", m.privileges},
+  };
+  try {
+    // Control characters are escaped, so the text stays on one line.
+    return manifest.dump();
+  } catch (const json::exception&) {
+    throw CZelHostError("The manifest of the runner holds a text that is not valid UTF-8.");
+  }
+}

@@ -1,0 +1,61 @@
+// The manifest of one conversion, which the runner carries: the connection, the session, the
+// oldest servers planned for, the run's options, the data parts with their sizes and hashes,
+// and per table the rows and the checksum that verification compares. One line of JSON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/runner/data_part_file.h"
+
+struct ZelManifestTable {
+  std::string name;  // on MySQL
+  int64_t rows = 0;
+  std::string order_key;  // the backquoted single-column integer primary key; empty: none
+  std::string row_text;   // RowTextExpression; empty: no exact column
+  std::string checksum;   // decimal; empty: no exact column
+};
+
+// The oldest servers planned for: utf8mb4 keys of 3072 bytes and the JSON-free DDL written.
+inline constexpr char kMinMySQL[] = "5.7.9";
+inline constexpr char kMinMariaDB[] = "10.2.2";
+
+struct ZelManifest {
+  std::string conversion;  // 32 hexadecimal digits
+  std::string tool;        // "ZelCoreMySQLPHP 1.6.0"
+  std::string created;     // "2026-12-24T22:00:00Z"
+  std::string key_sha256;
+  std::string host;
+  int port = 3306;
+  std::string user;
+  std::string password;
+  std::string database;
+  std::vector<std::string> session;  // statements without their ";"
+  bool drop_database = false;
+  bool delete_after = false;
+  int step_seconds = 10;
+  int64_t largest_statement = 0;
+  std::string data_folder;  // its name beside the runner: "shop.data"
+  std::vector<ZelDataPart> parts;
+  int64_t steps = 0;
+  std::vector<ZelManifestTable> tables;
+  std::vector<std::string> views;
+  std::vector<std::string> triggers;
+  std::vector<std::string> checks;
+  std::vector<std::string> privileges;
+};
+
+// The privileges that a run needs on the database: SELECT, INSERT, UPDATE, DELETE and CREATE
+// always (the progress table, the load, the verification), then by what the data holds.
+std::vector<std::string> RequiredPrivileges(bool alters, bool foreign_keys, bool views,
+                                            bool triggers, bool drop_database);
+
+// "ZelCoreMySQLPHP <version>".
+std::string ToolName();
+// The current time in UTC, as ISO 8601 to the second: "2026-12-24T22:00:00Z".
+std::string UtcNow();
+
+// The manifest as one line of JSON (UTF-8, no line feed in it). Throws CZelHostError when a
+// text is not valid UTF-8.
+std::string ManifestJson(const ZelManifest& manifest);
