@@ -1,0 +1,81 @@
+// The page a person sees, read with a real browser (headless Chromium): the progress of a run
+// interrupted half-way, the server's error text of a failed step (markup in it shows as text
+// and runs nothing), and "Complete" with the counts per table once done. Names holding markup
+// show as they are.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "e2e/headless_browser.h"
+#include "e2e/html_text.h"
+#include "e2e/streamed_database.h"
+#include "e2e/streamed_run_test.h"
+
+namespace zel_e2e {
+namespace {
+
+class StreamedRunInBrowser : public StreamedRunTest {
+ protected:
+  // The document Chromium shows for `url`; fails the test when it cannot load it.
+  std::string Dom(const std::string& url) {
+    const ProcessResult dump = browser_.DumpDom(url);
+    EXPECT_EQ(dump.exit_code, 0) << url << ": " << dump.Describe() << "\n" << dump.err;
+    EXPECT_NE(dump.out.find("</html>"), std::string::npos) << url << ":\n" << dump.out;
+    return dump.out;
+  }
+  std::string RunnerUrl() const {
+    return "http://127.0.0.1:" + std::to_string(web_->port()) + output_.url_path;
+  }
+
+  HeadlessBrowser browser_;
+};
+
+TEST_F(StreamedRunInBrowser, ShowsProgressTheEscapedErrorAndComplete) {
+  if (!browser_.available()) GTEST_SKIP() << "chromium is not installed (package chromium)";
+  ASSERT_NO_FATAL_FAILURE(Convert());
+  RunnerSession session = NewSession();
+  ASSERT_TRUE(LoadPartOfTheBulkTable(session));
+  web_->SetEnvironment("ZELMYSQLPHP_CRASH_AT", "");
+  web_->Start();
+
+  // Half-way: the first page shows each table's progress.
+  const long long done = CountRows(kBulkTable);
+  std::string text = VisibleText(Dom(RunnerUrl() + "?key=" + output_.key));
+  const std::regex progress(std::string(kBulkTable) + "\\b[^0-9]*\\b" + std::to_string(done) +
+                            " of " + std::to_string(kBulkRows) + "\\b");
+  EXPECT_TRUE(std::regex_search(text, progress)) << text;
+  EXPECT_NE(text.find(kMarkupNameTable), std::string::npos) << text;
+
+  // A trigger on the server refuses the rows with markup in its error; after the failed request,
+  // the browser's reload (a POST, made here by a page that posts by itself) gets the report.
+  Rows(kRefusingTrigger);
+  ASSERT_NE(VisibleText(session.Reload().response.body).find(kMarkupError), std::string::npos);
+  const std::string post_page = work_->path() + "/reload.html";
+  std::ofstream(post_page) << HeadlessBrowser::AutoPostPage(
+      RunnerUrl(), {{"key", output_.key}, {"action", "run"}});
+  const std::string failed = Dom("file://" + post_page);
+  text = VisibleText(failed);
+  EXPECT_NE(text.find(kMarkupError), std::string::npos) << text;
+  EXPECT_NE(text.find(kBulkTable), std::string::npos) << text;
+  // As an element, the DOM would hold the tag; as text, its "<" comes back as "&lt;".
+  EXPECT_EQ(failed.find("<b id=\"zel-injected\""), std::string::npos)
+      << "the error made an element";
+  EXPECT_EQ(failed.find("<title>zel-injected"), std::string::npos) << "the error ran a script";
+
+  // Fixed and run to the end: the page says "Complete" with the rows per table.
+  Rows(kDropRefusingTrigger);
+  session.Reload();
+  ASSERT_TRUE(SaysComplete(session.RunToEnd().response.body));
+  text = VisibleText(Dom(RunnerUrl() + "?key=" + output_.key));
+  EXPECT_NE(text.find("Complete"), std::string::npos) << text;
+  const std::string rows = std::to_string(kBulkRows);
+  EXPECT_NE(text.find(std::string(kBulkTable) + " " + rows + " " + rows + " matches"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(kMarkupNameTable), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zel_e2e
