@@ -37,7 +37,14 @@ FUZZ_SECONDS ?= 60
 FUZZ_FLAGS ?= -max_len=4096
 FUZZERS ?= $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
 
-.PHONY: all build test run test-asan test-tsan bench fuzz clean
+# `make bench-streamed` (opt-in, about a quarter of an hour; `make bench` does not run it): the
+# streamed run against the mariadb client on the seeded dataset at 1 and 4 million rows, with a
+# Release host of its own folder. BENCH_STREAMED_ARGS passes options, e.g. "--repetitions 1".
+BENCH_STREAMED_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_HOST=ON -DZEL_BUILD_BENCHMARKS=ON \
+  -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_EXAMPLES=OFF
+BENCH_STREAMED_ARGS ?=
+
+.PHONY: all build test run test-asan test-tsan bench bench-streamed fuzz clean
 
 all: build
 
@@ -47,7 +54,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 test: build
-	@scripts/install-deps e2e
+	@scripts/install-deps e2e browser
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 run:
@@ -72,6 +79,12 @@ bench:
 	$(call configure,build-bench,$(BENCH_OPTIONS))
 	cmake --build build-bench -j $(JOBS) --target benchmarks
 	cmake --build build-bench --target run-benchmarks
+
+bench-streamed:
+	@scripts/install-deps build bench e2e
+	$(call configure,build-bench-streamed,$(BENCH_STREAMED_OPTIONS))
+	cmake --build build-bench-streamed -j $(JOBS) --target zel_bench_streamed_run zel_bench_dataset
+	build-bench-streamed/bench/zel_bench_streamed_run $(BENCH_STREAMED_ARGS)
 
 fuzz:
 	@scripts/install-deps build fuzz
@@ -101,4 +114,4 @@ fuzz:
 	exit $$failed
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-release build-library build-fuzz out
+	rm -rf build build-asan build-tsan build-bench build-bench-streamed build-release build-library build-fuzz out
