@@ -9,6 +9,8 @@ struct ZelConversionSummary {
   int64_t tables = 0;
   int64_t rows = 0;
   int64_t views = 0;
+  int64_t checks = 0;    // CHECK constraints written
+  int64_t triggers = 0;  // triggers written
   int64_t bytes = 0;  // size of the script
   double seconds = 0;
   int64_t warnings = 0;

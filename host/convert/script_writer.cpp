@@ -12,6 +12,8 @@
 #include "frame/exception.h"
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
+#include "host/convert/auto_increment_writer.h"
+#include "host/convert/rule_writer.h"
 #include "host/plan/object_what.h"
 #include "host/source/value_text.h"
 #include "schema/mysql_query.h"
@@ -80,6 +82,9 @@ class CZelScriptWriter {
       WriteSessionStart(settings);
       for (size_t t = 0; t < plan_.tables.size(); ++t) WriteTable(t);
       WriteDeferredKeys();
+      summary_.checks += WriteCheckConstraints(connection, command_, target_, what_);
+      summary_.triggers += WriteTriggers(connection, command_, target_, what_);
+      WriteAutoIncrementCounters(connection, command_, plan_, target_, what_);
       WriteViews();
       what_ = "The output file " + Quoted(options_.output);
       WriteSessionEnd();
