@@ -47,7 +47,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 test: build
-	@scripts/install-deps e2e
+	@scripts/install-deps e2e corpus
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 run:
