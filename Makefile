@@ -54,7 +54,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 test: build
-	@scripts/install-deps e2e browser
+	@scripts/install-deps e2e browser corpus
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 run:

@@ -18,6 +18,7 @@
 #include "host/base/sentence_text.h"
 #include "host/mapping/character_set.h"
 #include "host/mapping/mysql_names.h"
+#include "host/mapping/server_floor.h"
 #include "host/mapping/table_engine.h"
 #include "platform/text.h"
 
@@ -215,6 +216,9 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   std::string batch_bytes = std::to_string(o.batch_bytes);
   std::string max_packet = std::to_string(o.max_packet);
   std::string busy_timeout = std::to_string(o.busy_timeout_ms);
+  std::string min_server = "mysql-";
+  min_server.append(o.min_server.mysql->Text()).append(",mariadb-");
+  min_server.append(o.min_server.mariadb->Text());
   std::string format = "runner";
   std::string step_seconds = std::to_string(o.step_seconds);
   std::string part_bytes = std::to_string(o.part_bytes);
@@ -290,6 +294,11 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
       ->type_name("MS")
       ->capture_default_str();
   convert->add_flag("--legacy-php", o.legacy_php, "Script: write a script for old PHP versions");
+  convert->add_option("--min-server", min_server,
+                      "The oldest servers the script must run on: mysql-X.Y.Z, mariadb-X.Y.Z or "
+                      "both, comma-separated")
+      ->type_name("LIST")
+      ->capture_default_str();
   convert->add_option("--project", o.project, "Take over the choices saved in this project file");
   convert->add_option("--save-project", o.save_project, "Save this conversion's choices here");
   convert->add_flag("--quiet", o.quiet,
@@ -351,6 +360,15 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     n.value = *value;
   }
   o.port = static_cast<int>(port_number);
+  std::optional<ZelServerFloor> floor = ParseServerFloor(min_server);
+  if (!floor) {
+    std::string sentence =
+        "the option --min-server takes one or two comma-separated items, each mysql- or "
+        "mariadb- and a version, such as mysql-5.7.9,mariadb-10.2.2 (MySQL ";
+    sentence.append(kOldestMySQL.Text()).append(" and MariaDB ").append(kOldestMariaDB.Text());
+    return Failure(sentence.append(" at least; the value is not shown here)"));
+  }
+  o.min_server = *floor;
   o.busy_timeout_ms = static_cast<int>(busy_timeout_number);
   o.step_seconds = static_cast<int>(step_seconds_number);
 

@@ -190,6 +190,8 @@ std::string CZelProgress::SummaryLine(const ZelConversionSummary& s) {
   }
   return wrote + ": " + plural(s.tables, "table", "tables") + ", " +
          plural(s.rows, "row", "rows") + ", " + plural(s.views, "view", "views") + ", " +
+         (s.checks ? plural(s.checks, "CHECK constraint", "CHECK constraints") + ", " : "") +
+         (s.triggers ? plural(s.triggers, "trigger", "triggers") + ", " : "") +
          Size(s.bytes) + " in " + Duration(s.seconds) + ", " +
          plural(s.warnings, "warning", "warnings") + ".";
 }

@@ -9,6 +9,8 @@ struct ZelConversionSummary {
   int64_t tables = 0;
   int64_t rows = 0;
   int64_t views = 0;
+  int64_t checks = 0;    // CHECK constraints written
+  int64_t triggers = 0;  // triggers written
   int64_t bytes = 0;  // size of the script, or of the runner and its data parts
   // The runner format only: the data folder, its parts, and the access key (printed once).
   std::string data_folder;

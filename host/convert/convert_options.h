@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/mapping/server_floor.h"
 #include "host/source/sqlite_source.h"
 
 // Batch limits of a multi-row INSERT: it ends at whichever comes first. Measured on a million
@@ -69,6 +70,7 @@ struct ZelConvertOptions {
   int64_t batch_bytes = kDefaultBatchBytes;
   int64_t max_packet = kDefaultMaxPacket;
   bool legacy_php = false;
+  ZelServerFloor min_server;  // --min-server: the oldest servers the script must run on
   std::string project;       // --project: the earlier choices to take over
   std::string save_project;  // --save-project: where to save this conversion's choices
   bool quiet = false;

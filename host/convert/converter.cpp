@@ -15,6 +15,7 @@
 #include "host/convert/script_writer.h"
 #include "host/output/atomic_output.h"
 #include "host/output/script_file.h"
+#include "host/plan/changed_names.h"
 #include "host/plan/conversion_plan.h"
 #include "host/plan/object_what.h"
 #include "host/plan/target_database.h"
@@ -22,7 +23,10 @@
 #include "host/plan/unfit_names.h"
 #include "host/project/project_file.h"
 #include "host/source/sqlite_source.h"
+#include "host/source/source_rules.h"
+#include "host/views/check_reader.h"
 #include "host/views/target_views.h"
+#include "host/views/trigger_reader.h"
 #include "script/mysql_database_connection.h"
 #include "script/mysql_database_connection_info.h"
 
@@ -77,6 +81,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   plan_options.tables = options.tables;
   plan_options.views = !options.no_views;
   plan_options.mapping.charset = settings.charset;
+  plan_options.mapping.server_floor = options.min_server;
   progress.Transient("Reading " + options.source + " ...");
   ZelConversionPlan plan = PlanConversion(source, plan_options);
   for (const auto& warning : plan.warnings) progress.Warning(warning);
@@ -89,7 +94,8 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   ZelTargetDatabase target = BuildTargetDatabase(plan, target_options);
   {
     std::vector<std::string> view_warnings;
-    ReadTargetViews(target, view_warnings);
+    WarnChangedNames(target, view_warnings);  // names the infos took otherwise than given
+    ReadTargetViews(target, plan, view_warnings);
     for (const auto& warning : view_warnings) progress.Warning(warning);
   }
   if (project) TakeOverProject(target, *project, options, progress);
@@ -102,6 +108,9 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   if (!errors.empty()) throw CZelHostError(JoinLines(errors));
   warnings.clear();
   LeaveOutUnfitViews(*target.database, warnings);
+  // The CHECK constraints and triggers, read once every target name is final.
+  ReadTargetChecks(target, plan, source, options.min_server, warnings);
+  ReadTargetTriggers(target, plan, ReadSourceTriggers(source), options.min_server, warnings);
   for (const auto& warning : warnings) progress.Warning(warning);
 
   if (options.format == ZelOutputFormat::kRunner) {

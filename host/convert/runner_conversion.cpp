@@ -79,6 +79,8 @@ void WriteRunnerConversion(
   manifest.password = zel::ToUtf8(settings.password);
   manifest.database = zel::ToUtf8(settings.database);
   manifest.session = SessionStatements(settings);
+  manifest.min_mysql = options.min_server.mysql ? options.min_server.mysql->Text() : "";
+  manifest.min_mariadb = options.min_server.mariadb ? options.min_server.mariadb->Text() : "";
   manifest.drop_database = options.drop_database;
   manifest.delete_after = options.delete_after;
   manifest.step_seconds = options.step_seconds;
@@ -87,6 +89,8 @@ void WriteRunnerConversion(
   manifest.data_folder = output.DataFolderName();
   manifest.tables = steps.Tables();
   manifest.views = steps.Views();
+  manifest.triggers = steps.Triggers();
+  manifest.checks = steps.Checks();
   manifest.privileges =
       RequiredPrivileges(parts.Wrote(ZelStepKind::kIndex) || parts.Wrote(ZelStepKind::kKey) ||
                              parts.Wrote(ZelStepKind::kCheck) || parts.Wrote(ZelStepKind::kCounter),

@@ -36,13 +36,19 @@ class CZelRunnerSteps {
   // The last table's rows are all written: its checksum is complete.
   void EndTable();
   void AddView(const std::string& name) { views_.push_back(name); }
+  void AddTrigger(const std::string& name) { triggers_.push_back(name); }
+  void AddCheck(const std::string& name) { checks_.push_back(name); }
 
   const std::vector<ZelManifestTable>& Tables() const { return tables_; }
   const std::vector<std::string>& Views() const { return views_; }
+  const std::vector<std::string>& Triggers() const { return triggers_; }
+  const std::vector<std::string>& Checks() const { return checks_; }
 
  private:
   CZelDataPartWriter& parts_;
   std::vector<ZelManifestTable> tables_;
   std::vector<std::string> views_;
+  std::vector<std::string> triggers_;
+  std::vector<std::string> checks_;
   std::unique_ptr<CZelTableChecksum> checksum_;  // of the last table added
 };

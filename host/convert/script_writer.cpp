@@ -13,6 +13,8 @@
 #include "frame/exception.h"
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
+#include "host/convert/auto_increment_writer.h"
+#include "host/convert/rule_writer.h"
 #include "host/plan/object_what.h"
 #include "host/source/value_text.h"
 #include "schema/mysql_query.h"
@@ -95,6 +97,21 @@ class CZelScriptWriter {
       WriteSessionStart();
       for (size_t t = 0; t < plan_.tables.size(); ++t) WriteTable(t);
       WriteDeferredKeys();
+      summary_.checks += WriteCheckConstraints(
+          connection, command_, target_, what_, [this](const ZelAfterRowsStatement& check) {
+            Step(ZelStepKind::kCheck, ManifestIndex(check.table), zel::ToUtf8(check.name));
+            if (steps_) steps_->AddCheck(zel::ToUtf8(check.name));
+          });
+      summary_.triggers += WriteTriggers(
+          connection, command_, target_, what_, [this](const ZelAfterRowsStatement& trigger) {
+            Step(ZelStepKind::kTrigger, ManifestIndex(trigger.table), zel::ToUtf8(trigger.name));
+            if (steps_) steps_->AddTrigger(zel::ToUtf8(trigger.name));
+          });
+      WriteAutoIncrementCounters(connection, command_, plan_, target_, what_,
+                                 [this](const CZelMySQLPHPTableInfo& table) {
+                                   Step(ZelStepKind::kCounter, ManifestIndex(&table),
+                                        zel::ToUtf8(table.GetName()));
+                                 });
       WriteViews();
       what_ = "The output file " + Quoted(options_.output);
       WriteSessionEnd();
@@ -120,6 +137,12 @@ class CZelScriptWriter {
       WriteSession();
     }
     steps_->Next(ZelStepMeta{kind, table, std::move(name), rows, done});
+  }
+
+  // The table's index in the manifest; -1 for one that is not there.
+  int64_t ManifestIndex(const CZelTableInfo* table) const {
+    const auto found = manifest_index_.find(table);
+    return found == manifest_index_.end() ? -1 : found->second;
   }
 
   void WriteSession() {
@@ -315,7 +338,7 @@ class CZelScriptWriter {
   CZelRunnerSteps* steps_;  // the runner format's; null for the single script
   std::vector<std::string> session_;
   int64_t table_index_ = -1;  // the current table's in the manifest
-  std::map<const CZelMySQLPHPTableInfo*, int64_t> manifest_index_;
+  std::map<const CZelTableInfo*, int64_t> manifest_index_;
 };
 
 }  // namespace

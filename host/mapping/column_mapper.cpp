@@ -13,6 +13,7 @@
 #include "host/mapping/declared_type.h"
 #include "host/mapping/mysql_names.h"
 #include "host/mapping/mysql_type_words.h"
+#include "host/mapping/nocase_collation.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,7 +26,9 @@ class ColumnMapper {
       : table_(table), column_(table.columns[index]), scan_(scan), options_(options),
         declared_(ParseDeclaredType(column_.declared_type)),
         bytes_per_char_(BytesPerCharacter(options.charset)),
-        rowid_alias_(table.rowid_alias == static_cast<int>(index)) {
+        rowid_alias_(table.rowid_alias == static_cast<int>(index)),
+        nocase_(IsNoCaseColumn(column_)),
+        nocase_collation_(nocase_ ? NoCaseCollation(options.charset) : std::string()) {
     m_.key_use = key_use;
     where_ = "The column " + Quoted(column_.name) + " of the table " + Quoted(table_.name);
   }
@@ -42,6 +45,7 @@ class ColumnMapper {
       if (!MapDate()) MapText(false);
     } else if (scan_.reals > 0) {
       MapReal();
+      WarnIfDeclaredDate();
     } else if (scan_.integers > 0) {
       MapInteger();
     } else {
@@ -50,11 +54,19 @@ class ColumnMapper {
     CheckValues();
     MapDefault();
     m_.value_bytes = NeededBytes();
+    m_.value_chars = NeededChars();
+    m_.holds_numbers = scan_.integers > 0 || scan_.reals > 0;
+    m_.holds_texts = scan_.texts > 0;
+    m_.holds_blobs = scan_.blobs > 0;
     return std::move(m_);
   }
 
  private:
   bool Keyed() const { return m_.key_use != ZelKeyUse::kNone; }
+  // What one index column may take on the oldest servers planned for: bytes, and characters of
+  // the tables' character set.
+  int KeyBytes() const { return options_.server_floor.KeyPrefixBytes(); }
+  int KeyChars() const { return KeyBytes() / bytes_per_char_; }
   bool Unique() const {
     return m_.key_use == ZelKeyUse::kUnique || m_.key_use == ZelKeyUse::kPrimary;
   }
@@ -100,9 +112,8 @@ class ColumnMapper {
       case ZelTypeFamily::kDate:
       case ZelTypeFamily::kDateTime:
       case ZelTypeFamily::kTime:
-        Warn(where_ + " is declared " + column_.declared_type +
-             " but holds numbers, not dates; it is written as BIGINT.");
         Set("BIGINT", 0, 0, ZelTargetKind::kNumber);
+        WarnIfDeclaredDate();
         return;
       case ZelTypeFamily::kYear:
         if (min >= 1901 && max <= 2155) {
@@ -141,6 +152,16 @@ class ColumnMapper {
            std::to_string(min) + " to " + std::to_string(max) + "; it is written as " +
            m_.TypeText() + ".");
     }
+  }
+
+  // A column declared as a date or time that holds numbers only, integers or reals: MySQL would
+  // read them as dates, so they keep a number type.
+  void WarnIfDeclaredDate() {
+    ZelTypeFamily f = declared_.family;
+    if (f != ZelTypeFamily::kDate && f != ZelTypeFamily::kDateTime && f != ZelTypeFamily::kTime)
+      return;
+    Warn(where_ + " is declared " + column_.declared_type +
+         " but holds numbers, not dates; it is written as " + m_.TypeText() + ".");
   }
 
   // DECIMAL(p,s) when all numbers fit, else widened; false when even DECIMAL(65,30) is too small.
@@ -235,8 +256,24 @@ class ColumnMapper {
     return bytes;
   }
 
+  // A text type, then the collation that keeps SQLite's NOCASE where the column has it.
   void MapText(bool numbers) {
-    if (Unique() && scan_.has_trailing_blank) {
+    MapTextType(numbers);
+    if (!nocase_ || m_.kind != ZelTargetKind::kText) return;
+    if (!nocase_collation_.empty()) {
+      m_.modifiers = "COLLATE " + nocase_collation_;
+      Warn(NoCaseSentence(where_, nocase_collation_, options_.server_floor.Text()));
+      return;
+    }
+    Warn(where_ + " compares texts without letter case in SQLite (COLLATE NOCASE), which is kept "
+                  "only in the character sets utf8mb4, utf8 and utf8mb3; in " + options_.charset +
+         " it compares with letter case" + (Unique() ? " (its binary collation)." : " where the "
+         "character set's default collation does."));
+  }
+
+  void MapTextType(bool numbers) {
+    // Under NOCASE the collation's own rule for blanks at the end decides, by the values.
+    if (Unique() && scan_.has_trailing_blank && nocase_collation_.empty()) {
       MapBinary();
       Warn(where_ +
            " holds texts that end with blanks in a unique key, where MySQL's text "
@@ -251,14 +288,16 @@ class ColumnMapper {
     m_.kind = ZelTargetKind::kText;
     if (Keyed()) {
       size_t length = std::max(declared_length, needed);
-      if (declared_length == 0) length = std::max<size_t>(length, 255);
+      // Without a declared length room for 255 characters, or as many as one index column
+      // takes whole on the oldest servers planned for (191 in utf8mb4 with 767-byte keys).
+      if (declared_length == 0) length = std::max<size_t>(length, std::min(255, KeyChars()));
       if (length * bytes_per_char_ > kMaxVarBytes) {
         Set(TextWordForBytes(length * bytes_per_char_, 1, false), 0, 0, ZelTargetKind::kText);
       } else {
         Set("VARCHAR", static_cast<int>(length), 0, ZelTargetKind::kText);
       }
-      if (length * bytes_per_char_ > kMaxKeyBytes) {
-        m_.index_prefix = kMaxKeyBytes / bytes_per_char_;
+      if (length * bytes_per_char_ > static_cast<size_t>(KeyBytes())) {
+        m_.index_prefix = KeyChars();
         Warn(where_ + " holds texts of up to " + std::to_string(needed) +
              " characters, more than an index can cover; its indexes cover the first " +
              std::to_string(m_.index_prefix) + " characters" +
@@ -310,17 +349,17 @@ class ColumnMapper {
     }
     if (Keyed()) {
       size_t length = std::max({declared_length, needed, size_t{1}});
-      if (declared_length == 0) length = std::max<size_t>(length, 255);
+      if (declared_length == 0) length = std::max<size_t>(length, std::min(255, KeyBytes()));
       if (length > kMaxVarBytes) {
         Set(TextWordForBytes(length, 1, true), 0, 0, ZelTargetKind::kBinary);
       } else {
         Set("VARBINARY", static_cast<int>(length), 0, ZelTargetKind::kBinary);
       }
-      if (length > kMaxKeyBytes) {
-        m_.index_prefix = kMaxKeyBytes;
+      if (length > static_cast<size_t>(KeyBytes())) {
+        m_.index_prefix = KeyBytes();
         Warn(where_ + " holds values of up to " + std::to_string(needed) +
              " bytes, more than an index can cover; its indexes cover the first " +
-             std::to_string(kMaxKeyBytes) + " bytes" +
+             std::to_string(KeyBytes()) + " bytes" +
              (Unique() ? ", and uniqueness is checked on those only." : "."));
       }
       return;
@@ -557,6 +596,10 @@ class ColumnMapper {
       }
       case ZelTargetKind::kDateTime: {
         if (literal == Literal::kCurrentTimestamp && m_.type_word == "DATETIME") {
+          if (!options_.server_floor.DatetimeCurrentTimestamp()) {
+            return Drop("MySQL before 5.6.5 and MariaDB before 10.0.1 take it on TIMESTAMP "
+                        "columns only");
+          }
           m_.default_value = {Kind::kCurrentTimestamp, "CURRENT_TIMESTAMP"};
           return;
         }
@@ -587,6 +630,8 @@ class ColumnMapper {
   ZelDeclaredType declared_;
   int bytes_per_char_;
   bool rowid_alias_;
+  bool nocase_;                   // SQLite compares the column by NOCASE
+  std::string nocase_collation_;  // the collation that keeps it; empty when none does
   std::string where_;
   ZelMappedColumn m_;
 };

@@ -30,7 +30,8 @@ ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view w
   return faNoAction;
 }
 
-ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColumn& referencing) {
+ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColumn& referencing,
+                                      const ZelMappingOptions& options) {
   ZelMappedColumn& a = referenced;
   ZelMappedColumn& b = referencing;
   int rank_a = IntegerRank(a.type_word), rank_b = IntegerRank(b.type_word);
@@ -77,7 +78,9 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
     size_t length = std::max<size_t>(
         {binary_a ? static_cast<size_t>(a.length) : a.value_bytes,
          binary_b ? static_cast<size_t>(b.length) : b.value_bytes, size_t{1}});
-    if (length > static_cast<size_t>(kMaxKeyBytes)) return ZelReconcile::kIncompatible;
+    if (length > static_cast<size_t>(options.server_floor.KeyPrefixBytes())) {
+      return ZelReconcile::kIncompatible;
+    }
     for (ZelMappedColumn* c : {&a, &b}) {
       if (c->kind != ZelTargetKind::kBinary &&
           c->default_value.kind == ZelMappedDefault::Kind::kText) {
@@ -90,13 +93,63 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
     }
     return ZelReconcile::kChanged;
   }
-  if (a.type_word != b.type_word) return ZelReconcile::kIncompatible;
-  if (IsTextOrBlobWord(a.type_word)) return ZelReconcile::kIncompatible;
-  if (a.type_word == "VARCHAR" && a.modifiers != b.modifiers) {
-    // The collations must agree: the binary one of a unique key wins.
-    std::string modifiers = a.modifiers.empty() ? b.modifiers : a.modifiers;
+  if (IsTextOrBlobWord(a.type_word) || IsTextOrBlobWord(b.type_word)) {
+    return ZelReconcile::kIncompatible;  // no whole index: the key was refused before
+  }
+  if (a.type_word == b.type_word && a.type_word == "VARCHAR") {
+    if (a.modifiers == b.modifiers) return ZelReconcile::kUnchanged;
+    // The collations must agree. The binary one wins, since values distinct under another
+    // collation stay distinct under it; else the one given (NOCASE's) over the default.
+    std::string modifiers = a.modifiers.ends_with("_bin")   ? a.modifiers
+                            : b.modifiers.ends_with("_bin") ? b.modifiers
+                            : a.modifiers.empty()           ? b.modifiers
+                                                            : a.modifiers;
     a.modifiers = b.modifiers = modifiers;
     return ZelReconcile::kChanged;
   }
-  return ZelReconcile::kUnchanged;
+  if (a.type_word == b.type_word && a.length == b.length && a.scale == b.scale &&
+      a.modifiers == b.modifiers) {
+    return ZelReconcile::kUnchanged;
+  }
+  int integer_a = IntegerRank(a.type_word), integer_b = IntegerRank(b.type_word);
+  if ((integer_a >= 0 && b.type_word == "DECIMAL") ||
+      (integer_b >= 0 && a.type_word == "DECIMAL")) {
+    // An integer and a DECIMAL: a DECIMAL with room for every integer of the integer type.
+    ZelMappedColumn& decimal = a.type_word == "DECIMAL" ? a : b;
+    ZelMappedColumn& integer = a.type_word == "DECIMAL" ? b : a;
+    // Digits of the largest integer of TINYINT to BIGINT (SQLite holds no integer beyond
+    // BIGINT's, unsigned or not).
+    constexpr int kIntegerDigits[5] = {3, 5, 8, 10, 19};
+    int digits = kIntegerDigits[IntegerRank(integer.type_word)];
+    int precision = std::max(decimal.length - decimal.scale, digits) + decimal.scale;
+    if (precision <= 65) {
+      decimal.length = precision;
+      integer.type_word = "DECIMAL";
+      integer.length = precision;
+      integer.scale = decimal.scale;
+      integer.modifiers.clear();
+      integer.kind = ZelTargetKind::kDecimal;  // a whole-number default fits it too
+      return ZelReconcile::kChanged;
+    }
+  }
+  // Any other pair of kinds (a number and a text, a date and a text, a DOUBLE and an integer):
+  // every value of the referencing column equals a value of the referenced one (rows that refer
+  // to nothing keep the key from being written), so the referencing column takes the referenced
+  // column's type, in which those values are the same values.
+  ZelMappedColumn widened = b;
+  widened.type_word = a.type_word;
+  widened.length = a.length;
+  widened.scale = a.scale;
+  widened.modifiers = a.modifiers;
+  widened.kind = a.kind;
+  widened.index_prefix = a.index_prefix;
+  if (a.type_word == "VARCHAR" && b.type_word == "VARCHAR") {
+    widened.length = std::max(a.length, b.length);
+  }
+  if (widened.kind != b.kind && widened.default_value.kind != ZelMappedDefault::Kind::kNull) {
+    widened.default_value = {};  // a default of the other kind: said by the caller
+  }
+  b = std::move(widened);
+  return ZelReconcile::kChanged;
 }
+

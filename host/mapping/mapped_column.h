@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "host/mapping/key_use.h"
+#include "host/mapping/server_floor.h"
 #include "host/source/value_text.h"
 
 struct ZelMappingOptions {
   std::string charset = "utf8mb4";  // the character set of the tables
+  ZelServerFloor server_floor;      // the oldest servers planned for (--min-server)
 };
 
 struct ZelMappedDefault {
@@ -40,6 +42,13 @@ struct ZelMappedColumn {
   int index_prefix = 0;
   // Bytes of the longest value when written as bytes: texts in UTF-8, numbers as their text.
   size_t value_bytes = 0;
+  // Characters of the longest value when written as text (numbers as their text), and the
+  // storage classes among the values: they tell whether MySQL may take two values as one that
+  // SQLite keeps apart (a number written as text and that text).
+  size_t value_chars = 0;
+  bool holds_numbers = false;
+  bool holds_texts = false;
+  bool holds_blobs = false;
   // The column holds NULL but is part of the primary key, which MySQL does not allow: the key
   // is to be written as a UNIQUE index.
   bool primary_key_refused = false;

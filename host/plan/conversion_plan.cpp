@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "host/base/sentence_text.h"
 #include "host/mapping/foreign_key_mapping.h"
 #include "host/mapping/mysql_names.h"
 #include "host/mapping/table_mapping.h"
+#include "host/plan/index_fit.h"
+#include "host/plan/nocase_keys.h"
+#include "host/plan/source_tables.h"
 #include "host/source/column_scan.h"
 
 namespace {
@@ -69,17 +73,31 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
 }
 
 // A foreign key is written only when MySQL will take it with the data as it is.
-bool CheckForeignKey(CZelSQLiteSource& source, const ZelTablePlan& child,
-                     const ZelSourceForeignKey& key, const std::vector<ZelTablePlan>& tables,
-                     int parent_index, std::vector<std::string>& warnings) {
+// A key written without a column list gets the referenced table's primary key as its columns.
+bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceForeignKey& key,
+                     const std::vector<ZelTablePlan>& tables, int parent_index, bool parent_exists,
+                     std::vector<std::string>& warnings) {
   std::string what = "The foreign key of the table " + Quoted(child.source.name) + " on " +
                      NameList(key.columns);
   if (parent_index < 0) {
     warnings.push_back(what + " refers to the table " + Quoted(key.referenced_table) +
-                       ", which is not converted; it is not written.");
+                       (parent_exists ? ", which is not converted"
+                                      : ", which is not in the database") +
+                       "; it is not written.");
     return false;
   }
   const ZelTablePlan& parent = tables[static_cast<size_t>(parent_index)];
+  if (key.to_primary_key) {
+    key.referenced_columns = PrimaryKeyNames(parent.source);
+    if (key.referenced_columns.size() != key.columns.size()) {
+      warnings.push_back(what + " refers to the primary key of the table " +
+                         Quoted(key.referenced_table) + ", which " +
+                         (key.referenced_columns.empty() ? "has none"
+                                                         : "has a different number of columns") +
+                         "; it is not written.");
+      return false;
+    }
+  }
   std::vector<int> parent_columns;
   for (size_t i = 0; i < key.columns.size(); ++i) {
     int c = SourceColumnIndex(child.source, key.columns[i]);
@@ -109,7 +127,16 @@ bool CheckForeignKey(CZelSQLiteSource& source, const ZelTablePlan& child,
                        " that no key or index begins with; it is not written.");
     return false;
   }
-  int64_t orphans = source.CountOrphans(child.source, key);
+  int64_t orphans = 0;
+  try {
+    orphans = source.CountOrphans(child.source, key);
+  } catch (const CZelSQLiteError& error) {
+    // SQLite cannot compare the columns (a collating sequence it lacks): the key is left out.
+    if (!error.OfOneObject()) throw;
+    warnings.push_back(what + " cannot be checked in SQLite (" + error.Reason() +
+                       "); it is not written.");
+    return false;
+  }
   if (orphans > 0) {
     warnings.push_back(what + " is not written: " + std::to_string(orphans) +
                        (orphans == 1 ? " row refers" : " rows refer") + " to no row of the table " +
@@ -119,20 +146,32 @@ bool CheckForeignKey(CZelSQLiteSource& source, const ZelTablePlan& child,
   return true;
 }
 
-// The warnings for a column of `table` that a foreign key turned from text into binary.
-void WarnIfMadeBinary(const ZelSourceTable& table, const std::string& name,
-                      const ZelMappedColumn& before, const ZelMappedColumn& after,
-                      std::vector<std::string>& warnings) {
-  if (before.kind == ZelTargetKind::kBinary || after.kind != ZelTargetKind::kBinary) return;
+// The warnings for a column of `table` that a foreign key gave another kind of type (a number
+// turned text, a text turned binary) or that lost its case-insensitive collation.
+void WarnIfRetyped(const ZelSourceTable& table, const std::string& name,
+                   const ZelMappedColumn& before, const ZelMappedColumn& after,
+                   std::vector<std::string>& warnings) {
   const ZelSourceColumn& column =
       table.columns[static_cast<size_t>(SourceColumnIndex(table, name))];
   std::string what = "The column " + Quoted(column.name) + " of the table " + Quoted(table.name);
-  warnings.push_back(what + " is joined by a foreign key to a key written as binary; it is "
-                     "written as " + after.TypeText() + " so that both compare alike.");
+  if (before.kind != ZelTargetKind::kBinary && after.kind == ZelTargetKind::kBinary) {
+    warnings.push_back(what + " is joined by a foreign key to a key written as binary; it is "
+                       "written as " + after.TypeText() + " so that both compare alike.");
+  } else if (before.kind != after.kind) {
+    warnings.push_back(what + " is joined by a foreign key to a column of another type; it is "
+                       "written as " + after.TypeText() + ", the type of the column it refers "
+                       "to, which holds all its values.");
+  } else if (before.modifiers.ends_with("_ci") && !after.modifiers.ends_with("_ci")) {
+    warnings.push_back(what + " is joined by a foreign key to a column that compares by bytes; "
+                       "it is written as " + after.TypeText() + ", with letter case.");
+  }
   if (before.default_value.kind != after.default_value.kind && column.default_text) {
     warnings.push_back("The default " + *column.default_text + " of the column " +
                        Quoted(column.name) + " of the table " + Quoted(table.name) +
-                       " is dropped: defaults of binary columns are not carried.");
+                       " is dropped: " +
+                       (after.kind == ZelTargetKind::kBinary
+                            ? std::string("defaults of binary columns are not carried.")
+                            : "it is no value of the type " + after.TypeText() + "."));
   }
 }
 
@@ -140,33 +179,36 @@ void WarnIfMadeBinary(const ZelSourceTable& table, const std::string& name,
 
 ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions& options) {
   ZelConversionPlan plan;
-  std::vector<ZelSourceTable> all = source.ReadTables();
+  // Only the selected tables are read; the names of all tell a key to a table not converted
+  // from one to a table that does not exist.
+  ZelSelectedTables selected = ReadSelectedTables(source, options.tables, plan.warnings,
+                                                  plan.errors);
   std::vector<ZelTablePlan> tables;  // in source order until sorted
-  for (const auto& name : options.tables) {
-    bool found = std::any_of(all.begin(), all.end(), [&](const auto& t) { return t.name == name; });
-    if (!found) {
-      plan.errors.push_back("The table " + Quoted(name) + " given with --tables is not in the "
-                            "database " + Quoted(source.Path()) + ".");
-    }
-  }
-  for (auto& table : all) {
-    if (!options.tables.empty() && std::find(options.tables.begin(), options.tables.end(),
-                                             table.name) == options.tables.end()) {
-      continue;
-    }
+  for (auto& table : selected.tables) {
     ZelTablePlan t;
     t.source = std::move(table);
     tables.push_back(std::move(t));
   }
 
-  for (auto& t : tables) {
+  for (auto it = tables.begin(); it != tables.end();) {
+    ZelTablePlan& t = *it;
     const ZelSourceTable& table = t.source;
+    std::vector<ZelColumnScan> scans;
+    try {
+      scans = ScanTable(source, table);
+    } catch (const CZelSQLiteError& error) {
+      // What this table alone needs to read its rows is missing (a collating sequence of its
+      // key, a virtual table's content table): that table is left out, the others convert.
+      if (!error.OfOneObject()) throw;
+      plan.warnings.push_back(std::string(table.is_virtual ? "The virtual table " : "The table ") +
+                              Quoted(table.name) + " cannot be read in SQLite (" +
+                              error.Reason() + "); it is left out.");
+      it = tables.erase(it);
+      continue;
+    }
+    ++it;
     std::string name_error = CheckMySQLName(table.name, "table", "");
     if (!name_error.empty()) plan.errors.push_back(name_error);
-    if (table.is_virtual) {
-      plan.warnings.push_back("The table " + Quoted(table.name) + " is a virtual table; its rows "
-                              "are written into a plain table.");
-    }
     for (const auto& column : table.columns) {
       if (column.generated) {
         plan.warnings.push_back("The column " + Quoted(column.name) + " of the table " +
@@ -174,7 +216,6 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
                                 "written as plain values.");
       }
     }
-    std::vector<ZelColumnScan> scans = ScanTable(source, table);
     t.rows = scans.empty() ? 0 : scans[0].rows;
     t.columns = MapTable(table, scans, options.mapping);
     for (const auto& column : t.columns) {
@@ -182,17 +223,30 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
       plan.errors.insert(plan.errors.end(), column.errors.begin(), column.errors.end());
     }
     PlanIndexes(t, plan.warnings, plan.errors);
+    KeepNoCaseKeysUnique(source, t, scans, options.mapping, plan.warnings);
+    WarnIndexCollations(t, plan.warnings);
+    if (table.sequence && *table.sequence > 0 && table.rowid_alias >= 0 &&
+        t.columns[static_cast<size_t>(table.rowid_alias)].auto_increment) {
+      if (*table.sequence < INT64_MAX) {
+        t.next_auto_increment = *table.sequence + 1;
+      } else {
+        plan.warnings.push_back("The AUTOINCREMENT sequence of the table " + Quoted(table.name) +
+                                " has given out the largest number; MySQL's counter is left as "
+                                "the rows set it.");
+      }
+    }
   }
 
   // Foreign keys, once every table is mapped.
+  std::vector<std::string> converted;
+  for (const auto& t : tables) converted.push_back(t.source.name);
   for (auto& t : tables) {
     for (size_t k = 0; k < t.source.foreign_keys.size(); ++k) {
-      const ZelSourceForeignKey& key = t.source.foreign_keys[k];
-      int parent = -1;
-      for (size_t i = 0; i < tables.size(); ++i) {
-        if (tables[i].source.name == key.referenced_table) parent = static_cast<int>(i);
-      }
-      if (!CheckForeignKey(source, t, key, tables, parent, plan.warnings)) continue;
+      ZelSourceForeignKey& key = t.source.foreign_keys[k];
+      // SQLite finds the referenced table by its name, ASCII letter case ignored.
+      int parent = SourceTableIndex(converted, key.referenced_table);
+      bool exists = SourceTableIndex(selected.all_names, key.referenced_table) >= 0;
+      if (!CheckForeignKey(source, t, key, tables, parent, exists, plan.warnings)) continue;
       std::string what =
           "The foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
       bool nullable = true, defaults_null = true;
@@ -225,11 +279,10 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
           ZelMappedColumn& p = parent.columns[static_cast<size_t>(
               SourceColumnIndex(parent.source, key.referenced_columns[i]))];
           ZelMappedColumn c_before = c, p_before = p;
-          ZelReconcile r = ReconcileForeignKeyTypes(p, c);
+          ZelReconcile r = ReconcileForeignKeyTypes(p, c, options.mapping);
           if (r == ZelReconcile::kChanged) {
-            WarnIfMadeBinary(t.source, key.columns[i], c_before, c, plan.warnings);
-            WarnIfMadeBinary(parent.source, key.referenced_columns[i], p_before, p,
-                             plan.warnings);
+            WarnIfRetyped(t.source, key.columns[i], c_before, c, plan.warnings);
+            WarnIfRetyped(parent.source, key.referenced_columns[i], p_before, p, plan.warnings);
           }
           if (r == ZelReconcile::kIncompatible) compatible = false;
           if (r == ZelReconcile::kChanged) changed = true;
@@ -239,11 +292,41 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
           continue;
         }
         plan.warnings.push_back("The foreign key of the table " + Quoted(t.source.name) + " on " +
-                                NameList(key.columns) + " joins columns of different kinds (such "
-                                "as a number and a text), which MySQL does not join; it is not "
-                                "written.");
+                                NameList(key.columns) + " joins columns that MySQL cannot give "
+                                "one type it indexes whole; it is not written.");
         it = t.foreign_keys.erase(it);
       }
+    }
+  }
+
+  // Every index within InnoDB's limits and every unique key unique on MySQL, once the types
+  // are final; a foreign key over columns that an index now covers in part is left out.
+  for (auto& t : tables) FitIndexes(source, t, options.mapping, plan.warnings);
+  for (auto& t : tables) {
+    for (auto it = t.foreign_keys.begin(); it != t.foreign_keys.end();) {
+      const ZelSourceForeignKey& key = t.source.foreign_keys[it->source_index];
+      const ZelTablePlan& parent = tables[it->referenced_table];
+      bool prefixed = false;
+      for (size_t i = 0; i < key.columns.size(); ++i) {
+        int c = SourceColumnIndex(t.source, key.columns[i]);
+        int p = SourceColumnIndex(parent.source, key.referenced_columns[i]);
+        prefixed = prefixed || IndexCutsColumn(t, c) || IndexCutsColumn(parent, p);
+      }
+      const std::string what =
+          "the foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
+      if (prefixed) {
+        plan.warnings.push_back("The" + what.substr(3) +
+                                " joins columns too long for a whole index; it is not written.");
+      } else if (!FitForeignKeyIndex(t, key.columns, what, options.mapping, plan.warnings)) {
+        plan.warnings.push_back("The" + what.substr(3) +
+                                " joins columns that together pass InnoDB's limit of " +
+                                std::to_string(options.mapping.server_floor.IndexBytes()) +
+                                " bytes for an index; it is not written.");
+      } else {
+        ++it;
+        continue;
+      }
+      it = t.foreign_keys.erase(it);
     }
   }
 

@@ -16,6 +16,10 @@ struct ZelIndexPlan {
   std::vector<std::string> columns;
   std::vector<bool> descending;  // one flag per column
   bool unique = false;
+  // Characters (bytes for binary columns) of each column that this index covers, 0 for all;
+  // set by FitIndexes (index_fit.h). MySQL takes prefixes of one column per index, so each
+  // index has its own.
+  std::vector<int> prefixes = {};
 };
 
 struct ZelForeignKeyPlan {
@@ -34,9 +38,14 @@ struct ZelTablePlan {
   // The primary key comes from the columns' primary_key_position; false when the table has
   // none or MySQL refuses it (it holds NULL), in which case `indexes` has a unique one instead.
   bool primary_key = false;
+  // The prefixes of the primary key's columns, as ZelIndexPlan::prefixes.
+  std::vector<int> primary_key_prefixes;
   std::vector<ZelIndexPlan> indexes;
   std::vector<ZelForeignKeyPlan> foreign_keys;
   int64_t rows = 0;
+  // The AUTO_INCREMENT counter set after the rows, so that numbering continues where SQLite's
+  // AUTOINCREMENT sequence stands (ids of deleted rows are not given out again); 0 for none.
+  int64_t next_auto_increment = 0;
 };
 
 struct ZelPlanOptions {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/base/sentence_text.h"
+#include "host/mapping/identifier_folding.h"
 #include "mysqltypes/mysql_field_info.h"
 #include "schema/mysql_class_factory.h"
 #include "schema/mysql_foreign_key_field_info.h"
@@ -61,12 +62,14 @@ std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(CZelClassFactory& factory,
   return field;
 }
 
-// An index info over `columns` (indexes into the table's columns) of `table`.
+// An index info over `columns` (indexes into the table's columns) of `table`, covering
+// `prefixes` of them (one per column, 0 for all; the columns' own where not given).
 std::unique_ptr<CZelMySQLPHPIndexInfo> MakeIndex(const CZelTableInfo& table,
                                                  const ZelTablePlan& plan, const ZelString& name,
                                                  bool primary, bool unique,
                                                  const std::vector<int>& columns,
-                                                 const std::vector<bool>& descending) {
+                                                 const std::vector<bool>& descending,
+                                                 const std::vector<int>& prefixes) {
   auto index =
       std::make_unique<CZelMySQLPHPIndexInfo>(name, primary ? 1 : 0, unique ? 1 : 0, 0, u"");
   index->SetSrcName(name);
@@ -74,8 +77,9 @@ std::unique_ptr<CZelMySQLPHPIndexInfo> MakeIndex(const CZelTableInfo& table,
     const size_t c = static_cast<size_t>(columns[i]);
     const ZelMappedColumn& mapped = plan.columns[c];
     bool desc = i < descending.size() && descending[i];
+    const int prefix = i < prefixes.size() ? prefixes[i] : mapped.index_prefix;
     auto column = std::make_unique<CZelMySQLPHPIndexFieldInfo>(
-        table.Fields[c]->GetID(), desc ? 0 : 1, mapped.nullable ? 1 : 0, mapped.index_prefix);
+        table.Fields[c]->GetID(), desc ? 0 : 1, mapped.nullable ? 1 : 0, prefix);
     column->SetFieldName(table.Fields[c]->GetName());
     index->Columns.push_back(std::move(column));
   }
@@ -83,13 +87,14 @@ std::unique_ptr<CZelMySQLPHPIndexInfo> MakeIndex(const CZelTableInfo& table,
 }
 
 // "<table>_ibfk_<n>", the table's name cut so that the whole fits 64 characters, and the
-// first n from `number` on that no other key of the database has (letter case ignored).
+// first n from `number` on that no other key of the database has (letter case folded as the
+// server folds names).
 ZelString ForeignKeyName(const ZelString& table, int number, std::set<ZelString>& taken) {
   for (int n = number;; ++n) {
     ZelString suffix = u"_ibfk_" + zel::FromUtf8(std::to_string(n));
     ZelString base = table.substr(0, kMaxNameLength - suffix.size());
     ZelString name = base + suffix;
-    if (taken.insert(zel::ToLower(name)).second) return name;
+    if (taken.insert(FoldIdentifier(ZelStringView(name))).second) return name;
   }
 }
 
@@ -122,7 +127,8 @@ ZelTargetDatabase BuildTargetDatabase(const ZelConversionPlan& plan,
     }
     if (plan_table.primary_key) {
       std::vector<int> key = PrimaryKeyColumns(plan_table.source);
-      auto index = MakeIndex(*table, plan_table, u"PRIMARY", true, true, key, {});
+      auto index = MakeIndex(*table, plan_table, u"PRIMARY", true, true, key, {},
+                             plan_table.primary_key_prefixes);
       index->SetTableInfo(table.get());
       table->Indexes.push_back(std::move(index));
     }
@@ -132,8 +138,9 @@ ZelTargetDatabase BuildTargetDatabase(const ZelConversionPlan& plan,
         columns.push_back(SourceColumnIndex(plan_table.source, column));
       }
       if (std::find(columns.begin(), columns.end(), -1) != columns.end()) continue;
-      auto index = MakeIndex(*table, plan_table, zel::FromUtf8(plan_index.name), false,
-                             plan_index.unique, columns, plan_index.descending);
+      auto index =
+          MakeIndex(*table, plan_table, zel::FromUtf8(plan_index.name), false, plan_index.unique,
+                    columns, plan_index.descending, plan_index.prefixes);
       index->SetTableInfo(table.get());
       table->Indexes.push_back(std::move(index));
     }

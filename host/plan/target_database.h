@@ -20,6 +20,16 @@ struct ZelTargetOptions {
   std::string charset = "utf8mb4";
 };
 
+// A statement written once every row is in, through the library's command: a CHECK constraint
+// (ALTER TABLE ... ADD CONSTRAINT) or a trigger (CREATE TRIGGER), as its MySQL text, and the
+// object it makes, for a sentence ("The trigger \"t\" of the table \"orders\"").
+struct ZelAfterRowsStatement {
+  ZelString sql;
+  std::string what;
+  ZelString name;                                // the constraint's or trigger's name
+  const CZelTableInfo* table = nullptr;  // the table it belongs to
+};
+
 struct ZelTargetDatabase {
   std::unique_ptr<CZelMySQLPHPDatabaseInfo> database;
   // One per entry of ZelConversionPlan::tables, in the same order; owned by `database`.
@@ -30,6 +40,9 @@ struct ZelTargetDatabase {
   // IDs (GetID) of the foreign-key infos that are added after every table and its rows: they
   // refer to their own table or close a cycle of references.
   std::set<ZelString> deferred_keys;
+  // The CHECK constraints and the triggers to write after the rows, in writing order.
+  std::vector<ZelAfterRowsStatement> checks;
+  std::vector<ZelAfterRowsStatement> triggers;
 };
 
 // Builds the target of `plan`: the database info named after `options.database` (garbage

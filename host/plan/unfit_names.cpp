@@ -1,44 +1,45 @@
 #include "host/plan/unfit_names.h"
 
-#include <map>
-
-#include "host/base/ascii_case.h"
 #include "host/base/sentence_text.h"
+#include "host/mapping/identifier_folding.h"
 #include "host/plan/object_what.h"
+
+ZelString FitName(const CZelDatabaseInfo& database, const ZelString& name) {
+  const ZelString symbols = database.GetGarbageSymbols();
+  const ZelString replacement = database.GetGarbageReplace();
+  ZelString fitted;
+  for (char16_t c : name) {
+    if (symbols.find(c) != ZelString::npos) {
+      fitted += replacement;
+    } else {
+      fitted += c;
+    }
+  }
+  return fitted;
+}
 
 std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
                                            std::vector<std::string>& warnings) {
   CZelDatabaseInfo& database = *target.database;
   const ZelString symbols = database.GetGarbageSymbols();
-  const ZelString replacement = database.GetGarbageReplace();
   const std::string shown = zel::ToUtf8(symbols);
   std::vector<std::string> errors;
 
   // Gives `object` a fit name; `what` names it before the change.
   auto fit = [&](CZelObjectInfo& object, const std::string& what) {
     const ZelString name = object.GetName();
-    ZelString fitted;
-    for (char16_t c : name) {
-      if (symbols.find(c) != ZelString::npos) {
-        fitted += replacement;
-      } else {
-        fitted += c;
-      }
-    }
+    const ZelString fitted = FitName(database, name);
     if (fitted == name) return;
     object.SetName(fitted);
     warnings.push_back(what + " is written as " + Quoted(object.GetName()) +
                        ": names in these scripts cannot hold any of the characters " + shown + ".");
   };
-  // Reports two objects that get one name for MySQL (letter case ignored); `what` names the
-  // object by its source names.
-  auto unique = [&errors](std::map<ZelString, std::string>& seen, const ZelString& name,
+  // Reports two objects that get one name for MySQL; `what` names the object by its source
+  // names.
+  auto unique = [&errors](CZelIdentifierSpace& space, const ZelString& name,
                           const std::string& what) {
-    auto [it, fresh] = seen.emplace(zel::ToLower(name), what);
-    if (fresh) return;
-    std::string second = what;
-    second[0] = AsciiLower(second[0]);
-    errors.push_back(it->second + " and " + second + " are both written as " + Quoted(name) + ".");
+    std::string error = space.Claim(zel::ToUtf8(name), what);
+    if (!error.empty()) errors.push_back(error);
   };
   auto source_what = [](const char* kind, const CZelObjectInfo& object,
                         const CZelTableInfo* table) {
@@ -47,12 +48,12 @@ std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
     return what;
   };
 
-  std::map<ZelString, std::string> relations, keys;
+  CZelIdentifierSpace relations, keys;
   for (auto& table : database.Tables) {
     if (!table->GetSelected()) continue;
     fit(*table, TableWhat(*table));
     unique(relations, table->GetName(), source_what("table", *table, nullptr));
-    std::map<ZelString, std::string> columns, indexes;
+    CZelIdentifierSpace columns, indexes;
     for (auto& field : table->Fields) {
       if (!field->GetSelected()) continue;
       fit(*field, FieldWhat(*table, *field));
@@ -63,6 +64,12 @@ std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
       fit(*index, IndexWhat(*table, *index));
       if (!index->GetPrimaryKey()) {
         unique(indexes, index->GetName(), source_what("index", *index, table.get()));
+        // MySQL keeps the name PRIMARY (in any letter case) for the primary key.
+        if (FoldIdentifier(ZelStringView(index->GetName())) == u"primary") {
+          errors.push_back(source_what("index", *index, table.get()) + " is written as " +
+                           Quoted(index->GetName()) + ", the name MySQL keeps for the primary "
+                           "key, which it refuses for another index.");
+        }
       }
     }
     for (auto& key : table->ForeignKeys) {

@@ -77,7 +77,7 @@ std::string ManifestJson(const ZelManifest& m) {
         {"password", m.password},
         {"database", m.database}}},
       {"session", m.session},
-      {"min_server", {{"mysql", kMinMySQL}, {"mariadb", kMinMariaDB}}},
+      {"min_server", {{"mysql", TextOrNull(m.min_mysql)}, {"mariadb", TextOrNull(m.min_mariadb)}}},
       {"drop_database", m.drop_database},
       {"delete_after", m.delete_after},
       {"step_seconds", m.step_seconds},

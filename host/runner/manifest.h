@@ -32,6 +32,9 @@ struct ZelManifest {
   std::string password;
   std::string database;
   std::vector<std::string> session;  // statements without their ";"
+  // The oldest MySQL and MariaDB planned for ("5.7.9"); empty: that vendor is not planned for.
+  std::string min_mysql = kMinMySQL;
+  std::string min_mariadb = kMinMariaDB;
   bool drop_database = false;
   bool delete_after = false;
   int step_seconds = 10;

@@ -82,6 +82,10 @@ CZelSQLiteSource::CZelSQLiteSource(const std::string& path, int busy_timeout_ms)
                         ".");
   }
   try {
+    // Sorts and groupings over all values of a table (the checks of keys) keep their
+    // temporary B-trees in files, so that memory stays bounded however large the table.
+    Execute("PRAGMA temp_store = FILE", "The SQLite database " + Quoted(path) +
+                                            " cannot be read");
     // Another connection may hold a lock that keeps readers out (a writer committing, or BEGIN
     // EXCLUSIVE): SQLite retries until the timeout is over.
     sqlite3_busy_timeout(db_, busy_timeout_ms_);
@@ -110,25 +114,26 @@ CZelSQLiteSource::~CZelSQLiteSource() {
 
 std::string CZelSQLiteSource::ErrorText() const { return sqlite3_errmsg(db_); }
 
-CZelHostError CZelSQLiteSource::Failed(const std::string& what) const {
-  int code = sqlite3_errcode(db_) & 0xff;  // the primary code of an extended one
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+CZelSQLiteError CZelSQLiteSource::Failed(const std::string& what) const {
+  const int code = sqlite3_errcode(db_) & 0xff;  // the primary code of an extended one
+  if (LastErrorIsLock()) {
     std::string waited = busy_timeout_ms_ == 0
                              ? "; --busy-timeout 0 allows no wait (--busy-timeout MS waits "
                                "longer)."
                              : ": it stayed locked for the " + std::to_string(busy_timeout_ms_) +
                                    " ms that the host waited (--busy-timeout MS waits longer).";
-    return CZelHostError("The SQLite database " + Quoted(path_) +
-                         " is locked by another connection" + waited);
+    return CZelSQLiteError("The SQLite database " + Quoted(path_) +
+                               " is locked by another connection" + waited,
+                           code, ErrorText());
   }
-  return CZelHostError(what + ": " + ErrorText() + ".");
+  return CZelSQLiteError(what + ": " + ErrorText() + ".", code, ErrorText());
 }
 
 sqlite3_stmt* CZelSQLiteSource::Prepare(const std::string& sql, const std::string& what) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
       SQLITE_OK) {
-    CZelHostError error = Failed(what);
+    CZelSQLiteError error = Failed(what);
     sqlite3_finalize(statement);
     throw error;
   }
@@ -141,33 +146,86 @@ void CZelSQLiteSource::Execute(const std::string& sql, const std::string& what) 
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw Failed(what);
 }
 
-std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {
+std::vector<ZelSourceTableEntry> CZelSQLiteSource::ListTables() {
   const std::string what = "The tables of " + Quoted(path_) + " cannot be listed";
-  std::vector<std::pair<std::string, std::string>> names;
-  {
-    StatementGuard list(Prepare(
-        "SELECT s.name, s.sql FROM sqlite_schema AS s "
-        "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
-        "WHERE s.type = 'table' AND l.type IN ('table', 'virtual') "
-        "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
-        what));
-    int rc;
-    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
-      names.emplace_back(ColumnText(list.get(), 0), ColumnText(list.get(), 1));
-    }
-    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+  // pragma_table_list takes its kinds from the schema: it neither connects a virtual table to
+  // its module nor reads a table.
+  StatementGuard list(Prepare(
+      "SELECT s.name, s.sql, l.type FROM sqlite_schema AS s "
+      "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
+      "WHERE s.type = 'table' AND l.type IN ('table', 'virtual', 'shadow') "
+      "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
+      what));
+  std::vector<ZelSourceTableEntry> entries;
+  int rc;
+  while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+    ZelSourceTableEntry entry;
+    entry.name = ColumnText(list.get(), 0);
+    entry.sql = ColumnText(list.get(), 1);
+    std::string type = ColumnText(list.get(), 2);
+    entry.kind = type == "virtual"  ? ZelSourceTableEntry::Kind::kVirtual
+                 : type == "shadow" ? ZelSourceTableEntry::Kind::kShadow
+                                    : ZelSourceTableEntry::Kind::kOrdinary;
+    entries.push_back(std::move(entry));
   }
+  if (rc != SQLITE_DONE) throw Failed(what);
+  return entries;
+}
+
+std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {
   std::vector<ZelSourceTable> tables;
-  tables.reserve(names.size());
-  for (const auto& [name, sql] : names) tables.push_back(ReadTable(name, sql));
+  for (const auto& entry : ListTables()) {
+    if (entry.kind != ZelSourceTableEntry::Kind::kShadow) tables.push_back(ReadTable(entry));
+  }
   return tables;
 }
 
-ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::string& sql) {
+bool CZelSQLiteError::OfOneObject() const { return code_ == SQLITE_ERROR; }
+
+bool CZelSQLiteSource::LastErrorIsLock() const {
+  int code = sqlite3_errcode(db_) & 0xff;  // the primary code of an extended one
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+ZelSourceTable CZelSQLiteSource::ReadTable(const ZelSourceTableEntry& entry) {
+  const std::string& name = entry.name;
   const std::string what = "The table " + Quoted(name) + " cannot be read";
   ZelSourceTable table;
   table.name = name;
-  table.sql = sql;
+  table.sql = entry.sql;
+
+  if (entry.kind == ZelSourceTableEntry::Kind::kVirtual) {
+    // SQLite connects the table to its module to describe its columns, and the module reaches
+    // what it reads its rows from (the content table or view of an FTS table) only when a row
+    // is read: a missing module, one that refuses the table, or content that SQLite cannot read
+    // (a function or collating sequence it lacks) makes one of the two fail, which leaves this
+    // one table unreadable.
+    auto fails = [&](const std::string& sql, bool bind_name) {
+      sqlite3_stmt* probe = nullptr;
+      int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
+      if (rc == SQLITE_OK) {
+        if (bind_name) {
+          sqlite3_bind_text(probe, 1, name.c_str(), static_cast<int>(name.size()),
+                            SQLITE_TRANSIENT);
+        }
+        rc = sqlite3_step(probe);
+      }
+      const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+      if (failed && LastErrorIsLock()) {
+        CZelSQLiteError error = Failed(what);
+        sqlite3_finalize(probe);
+        throw error;
+      }
+      if (failed) table.unreadable = ErrorText();
+      sqlite3_finalize(probe);
+      return failed;
+    };
+    if (fails("SELECT * FROM pragma_table_xinfo(?1)", true) ||
+        fails("SELECT 1 FROM " + QuoteSQLiteName(name) + " LIMIT 1", false)) {
+      table.is_virtual = true;
+      return table;
+    }
+  }
 
   {
     StatementGuard kind(Prepare(
@@ -198,9 +256,10 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::s
       column.default_text = ColumnOptionalText(columns.get(), 3);
       column.primary_key_position = sqlite3_column_int(columns.get(), 4);
       column.generated = hidden == 2 || hidden == 3;
+      column.collation = "BINARY";
       table.columns.push_back(std::move(column));
     }
-    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+    if (rc != SQLITE_DONE) throw Failed(what);
     if (table.columns.empty()) throw CZelHostError(what + ": it has no columns.");
   }
 
@@ -225,13 +284,14 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::s
       index.sql = ColumnText(indexes.get(), 4);
       table.indexes.push_back(std::move(index));
     }
-    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+    if (rc != SQLITE_DONE) throw Failed(what);
   }
   for (auto& index : table.indexes) {
     const std::string index_what = "The index " + Quoted(index.name) + " of the table " +
                                    Quoted(name) + " cannot be read";
     StatementGuard parts(Prepare(
-        "SELECT cid, name, \"desc\" FROM pragma_index_xinfo(?1) WHERE key = 1 ORDER BY seqno",
+        "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 "
+        "ORDER BY seqno",
         index_what));
     sqlite3_bind_text(parts.get(), 1, index.name.c_str(), static_cast<int>(index.name.size()),
                       SQLITE_TRANSIENT);
@@ -244,8 +304,9 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::s
       }
       index.columns.push_back(ColumnText(parts.get(), 1));
       index.descending.push_back(sqlite3_column_int(parts.get(), 2) != 0);
+      index.collations.push_back(ColumnText(parts.get(), 3));
     }
-    if (rc != SQLITE_DONE) throw CZelHostError(index_what + ": " + ErrorText() + ".");
+    if (rc != SQLITE_DONE) throw Failed(index_what);
   }
 
   // The rowid alias: the one primary-key column declared exactly INTEGER in a table with a
@@ -280,7 +341,6 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::s
                       SQLITE_TRANSIENT);
     int rc;
     int current_id = -1;
-    bool missing_targets = false;
     std::vector<bool> implicit;  // per key: references the parent's primary key implicitly
     while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
       int id = sqlite3_column_int(keys.get(), 0);
@@ -297,33 +357,50 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const std::string& name, const std::s
       key.columns.push_back(ColumnText(keys.get(), 2));
       if (sqlite3_column_type(keys.get(), 3) == SQLITE_NULL) {
         implicit.back() = true;
-        missing_targets = true;
       } else {
         key.referenced_columns.push_back(ColumnText(keys.get(), 3));
       }
     }
-    if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
-    if (missing_targets) {
-      for (size_t k = 0; k < table.foreign_keys.size(); ++k) {
-        if (!implicit[k]) continue;
-        auto& key = table.foreign_keys[k];
-        key.referenced_columns.clear();
-        StatementGuard parent(Prepare(
-            "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", what));
-        sqlite3_bind_text(parent.get(), 1, key.referenced_table.c_str(),
-                          static_cast<int>(key.referenced_table.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(parent.get()) == SQLITE_ROW) {
-          key.referenced_columns.push_back(ColumnText(parent.get(), 0));
-        }
-        if (key.referenced_columns.size() != key.columns.size()) {
-          throw CZelHostError(what + ": a foreign key refers to the primary key of the table " +
-                              Quoted(key.referenced_table) +
-                              ", which does not exist or has a different number of columns.");
-        }
-      }
+    if (rc != SQLITE_DONE) throw Failed(what);
+    for (size_t k = 0; k < table.foreign_keys.size(); ++k) {
+      if (!implicit[k]) continue;
+      // Resolved by the plan from the referenced table, which may not be converted at all.
+      table.foreign_keys[k].referenced_columns.clear();
+      table.foreign_keys[k].to_primary_key = true;
     }
   }
+  if (!table.is_virtual) ReadColumnMetadata(table);
   return table;
+}
+
+void CZelSQLiteSource::ReadColumnMetadata(ZelSourceTable& table) {
+  bool autoincrement = false;
+  for (auto& column : table.columns) {
+    if (column.generated) continue;
+    const char* type = nullptr;
+    const char* collation = nullptr;
+    int not_null = 0, primary_key = 0, autoinc = 0;
+    // From the schema SQLite has read already; a column it cannot name here keeps BINARY.
+    if (sqlite3_table_column_metadata(db_, "main", table.name.c_str(), column.name.c_str(), &type,
+                                      &collation, &not_null, &primary_key,
+                                      &autoinc) != SQLITE_OK) {
+      continue;
+    }
+    if (collation) column.collation = collation;
+    autoincrement = autoincrement || autoinc != 0;
+  }
+  if (!autoincrement) return;
+  // sqlite_sequence holds a row for the table once it has given out a number.
+  const std::string what = "The sequence of the table " + Quoted(table.name) + " cannot be read";
+  StatementGuard sequence(Prepare("SELECT seq FROM sqlite_sequence WHERE name = ?1", what));
+  sqlite3_bind_text(sequence.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                    SQLITE_TRANSIENT);
+  int rc = sqlite3_step(sequence.get());
+  if (rc == SQLITE_ROW && sqlite3_column_type(sequence.get(), 0) == SQLITE_INTEGER) {
+    table.sequence = sqlite3_column_int64(sequence.get(), 0);
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    throw Failed(what);
+  }
 }
 
 std::vector<ZelSourceView> CZelSQLiteSource::ReadViews() {
@@ -335,7 +412,7 @@ std::vector<ZelSourceView> CZelSQLiteSource::ReadViews() {
   while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
     views.push_back({ColumnText(list.get(), 0), ColumnText(list.get(), 1)});
   }
-  if (rc != SQLITE_DONE) throw CZelHostError(what + ": " + ErrorText() + ".");
+  if (rc != SQLITE_DONE) throw Failed(what);
   return views;
 }
 
@@ -388,7 +465,7 @@ int64_t CZelSQLiteSource::CountOrphans(const ZelSourceTable& table,
   const std::string what = "The foreign key of the table " + Quoted(table.name) +
                            " to the table " + Quoted(key.referenced_table) + " cannot be checked";
   StatementGuard count(Prepare(sql, what));
-  if (sqlite3_step(count.get()) != SQLITE_ROW) throw CZelHostError(what + ": " + ErrorText() + ".");
+  if (sqlite3_step(count.get()) != SQLITE_ROW) throw Failed(what);
   return sqlite3_column_int64(count.get(), 0);
 }
 
@@ -408,8 +485,10 @@ bool CZelSQLiteCursor::Next() {
   }
   done_ = true;
   if (rc == SQLITE_DONE) return false;
-  throw CZelHostError("Row " + std::to_string(row_number_ + 1) + " of the table " +
-                      Quoted(table_) + " cannot be read: " + source_->ErrorText() + ".");
+  const std::string reason = source_->ErrorText();
+  throw CZelSQLiteError("Row " + std::to_string(row_number_ + 1) + " of the table " +
+                            Quoted(table_) + " cannot be read: " + reason + ".",
+                        sqlite3_errcode(source_->db_) & 0xff, reason);
 }
 
 ZelSourceValue CZelSQLiteCursor::Value(int column) const {

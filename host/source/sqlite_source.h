@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/base/host_error.h"
@@ -34,6 +35,7 @@ struct ZelSourceColumn {
   std::optional<std::string> default_text;  // the default expression as written
   int primary_key_position = 0;             // 1-based position in the primary key, 0 if not
   bool generated = false;                   // a generated (computed) column
+  std::string collation;                    // SQLite's collating sequence: "BINARY", "NOCASE", ...
 };
 
 struct ZelSourceIndex {
@@ -45,15 +47,20 @@ struct ZelSourceIndex {
   bool has_expressions = false;   // some key part is an expression, not a column
   std::vector<std::string> columns;  // key columns in order; expressions are left out
   std::vector<bool> descending;      // one flag per entry of `columns`
+  std::vector<std::string> collations;  // the collating sequence of each entry of `columns`
   std::string sql;                // CREATE INDEX text; empty for automatic indexes
 };
 
 struct ZelSourceForeignKey {
   std::string referenced_table;
   std::vector<std::string> columns;             // in this table
-  std::vector<std::string> referenced_columns;  // in the referenced table, pairwise
+  // In the referenced table, pairwise. Empty for a key written without a column list, which
+  // refers to the referenced table's primary key: the plan takes those columns from that table
+  // when it is converted, so that a table not converted is never read.
+  std::vector<std::string> referenced_columns;
   std::string on_update;                        // SQLite's words, e.g. "NO ACTION", "CASCADE"
   std::string on_delete;
+  bool to_primary_key = false;                  // written without a column list
 };
 
 struct ZelSourceTable {
@@ -63,8 +70,27 @@ struct ZelSourceTable {
   int rowid_alias = -1;  // index in `columns` of the INTEGER PRIMARY KEY column, or -1
   bool without_rowid = false;
   bool is_virtual = false;
+  // Why SQLite cannot read this virtual table ("no such module: x", or what reading a row
+  // of it says: "no such function: f" of its content view); empty when it can. Such a table
+  // has no columns.
+  std::string unreadable;
+  // The last number given out (sqlite_sequence) when the table is declared AUTOINCREMENT.
+  std::optional<int64_t> sequence;
   std::vector<ZelSourceIndex> indexes;           // in creation order
   std::vector<ZelSourceForeignKey> foreign_keys;  // in declaration order
+};
+
+// A table of the database by its name alone, as the schema lists it: enough to select it
+// without reading it.
+struct ZelSourceTableEntry {
+  enum class Kind {
+    kOrdinary,
+    kVirtual,  // CREATE VIRTUAL TABLE: its rows are made by a module
+    kShadow,   // a table that a virtual table's module keeps its own data in
+  };
+  std::string name;
+  std::string sql;  // CREATE TABLE text as stored
+  Kind kind = Kind::kOrdinary;
 };
 
 struct ZelSourceView {
@@ -73,6 +99,25 @@ struct ZelSourceView {
 };
 
 class CZelSQLiteCursor;
+
+// A failure of SQLite on the source, with SQLite's primary result code and its own text. A
+// plain error (SQLITE_ERROR: a module, collating sequence or function the table needs is
+// missing) concerns the object being read alone; the others (a lock, a damaged or unreadable
+// file, no memory) concern the whole database.
+class CZelSQLiteError : public CZelHostError {
+ public:
+  CZelSQLiteError(const std::string& sentence, int code, std::string reason)
+      : CZelHostError(sentence), code_(code), reason_(std::move(reason)) {}
+
+  // Whether the failure concerns the object being read alone.
+  bool OfOneObject() const;
+  // SQLite's text: "no such collation sequence: LOCALIZED".
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  int code_;
+  std::string reason_;
+};
 
 // The wait for a locked source when none is given: 5 seconds.
 inline constexpr int kDefaultSourceBusyTimeoutMs = 5000;
@@ -93,21 +138,36 @@ class CZelSQLiteSource {
   CZelSQLiteSource& operator=(const CZelSQLiteSource&) = delete;
   ~CZelSQLiteSource();
 
-  // The ordinary tables (not SQLite's internal sqlite_ tables, not shadow tables of virtual
-  // ones) in creation order, each fully described. Throws CZelHostError naming the table.
+  // The tables (not SQLite's internal sqlite_ tables) in creation order, by name and kind,
+  // from the schema alone. Throws CZelHostError.
+  std::vector<ZelSourceTableEntry> ListTables();
+  // The description of one listed table. A virtual table that SQLite cannot read (its module
+  // is missing, the module refuses it, or a row of it cannot be read) comes back with
+  // `unreadable` saying why. Throws CZelSQLiteError naming the table.
+  ZelSourceTable ReadTable(const ZelSourceTableEntry& entry);
+  // The ordinary and virtual tables (not shadow tables) in creation order, each described as
+  // ReadTable does.
   std::vector<ZelSourceTable> ReadTables();
   // The views in creation order.
   std::vector<ZelSourceView> ReadViews();
   // A cursor over every row of `table` (as ReadTables gave it): its columns in order, rows
   // in rowid (or primary-key) order. The cursor must not outlive this source.
-  // Throws CZelHostError naming the table.
+  // Throws CZelSQLiteError naming the table.
   std::unique_ptr<CZelSQLiteCursor> OpenRows(const ZelSourceTable& table);
   // The rows of `table` whose foreign key `key` (one of table.foreign_keys) refers to no row of
   // the referenced table: rows whose key columns are all non-NULL and match no referenced row.
-  // REQUIRES: the referenced table and columns exist. Throws CZelHostError naming the table.
+  // REQUIRES: the referenced table and columns exist. Throws CZelSQLiteError naming the table.
   int64_t CountOrphans(const ZelSourceTable& table, const ZelSourceForeignKey& key);
 
   const std::string& Path() const { return path_; }
+  // The open connection, for the checks of this stage that run SQL of their own
+  // (key_duplicates.h). Its temporary B-trees (sorts, GROUP BY, DISTINCT) are kept in files,
+  // not in memory (temp_store = FILE), so that a check over all values of a large table stays
+  // within bounded memory.
+  sqlite3* Handle() const { return db_; }
+  // The error of a failed call: the sentence of a locked database when SQLite's last error is
+  // SQLITE_BUSY or SQLITE_LOCKED, else `what`, a colon and SQLite's text.
+  CZelSQLiteError Failed(const std::string& what) const;
 
  private:
   friend class CZelSQLiteCursor;
@@ -115,11 +175,10 @@ class CZelSQLiteSource {
   sqlite3_stmt* Prepare(const std::string& sql, const std::string& what);
   void Execute(const std::string& sql, const std::string& what);
   std::string ErrorText() const;
-  // The error of a failed call: the sentence of a locked database when SQLite's last error is
-  // SQLITE_BUSY or SQLITE_LOCKED, else `what`, a colon and SQLite's text.
-  CZelHostError Failed(const std::string& what) const;
-
-  ZelSourceTable ReadTable(const std::string& name, const std::string& sql);
+  // Whether SQLite's last error is a lock (SQLITE_BUSY or SQLITE_LOCKED).
+  bool LastErrorIsLock() const;
+  // Each column's collating sequence, and the table's AUTOINCREMENT sequence.
+  void ReadColumnMetadata(ZelSourceTable& table);
 
   std::string path_;
   int busy_timeout_ms_;
@@ -134,7 +193,8 @@ class CZelSQLiteCursor {
   CZelSQLiteCursor& operator=(const CZelSQLiteCursor&) = delete;
   ~CZelSQLiteCursor();
 
-  // Moves to the next row; false at the end and ever after. Throws CZelHostError naming the table.
+  // Moves to the next row; false at the end and ever after. Throws CZelSQLiteError naming the
+  // table.
   bool Next();
   int ColumnCount() const { return column_count_; }
   // Value `column` (0-based) of the current row. REQUIRES: Next returned true.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/views/view_items.h"
+#include "mysqltypes/mysql_table_info.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ bool ZelViewSource::Answers(const ZelString& qualifier) const {
 }
 
 CZelViewSourceCatalog::CZelViewSourceCatalog(const CZelDatabaseInfo& target,
-                                             const CZelQueryInfo& self)
-    : target_(target), self_(self) {}
+                                             const CZelQueryInfo& self,
+                                             const CZelSourceCollations* collations)
+    : target_(target), self_(self), collations_(collations) {}
 
 const CZelSourceInfo* CZelViewSourceCatalog::Find(const ZelString& src_name) const {
   if (const CZelTableInfo* table = target_.FindTableInfoBySrcName(src_name)) return table;
@@ -57,9 +59,14 @@ bool CZelViewSourceCatalog::IsSelf(const ZelString& src_name) const {
 std::vector<ZelViewSourceColumn> CZelViewSourceCatalog::Columns(const CZelSourceInfo& info) {
   std::vector<ZelViewSourceColumn> columns;
   if (const auto* table = dynamic_cast<const CZelTableInfo*>(&info)) {
+    const auto* mysql_table = dynamic_cast<const CZelMySQLPHPTableInfo*>(table);
+    const ZelString charset = mysql_table != nullptr ? mysql_table->GetCharSet() : u"";
     for (const auto& field : table->Fields) {
+      std::string collation =
+          collations_ != nullptr ? collations_->Of(table->GetSrcName(), field->GetSrcName()) : "";
       columns.push_back({field->GetSrcName(), field->GetName(), field->GetSelected() != 0,
-                         IsIntegerType(field->GetSQLType())});
+                         IsIntegerType(field->GetSQLType()),
+                         ValueOfField(*field, charset, collation)});
     }
   } else if (const auto* query = dynamic_cast<const CZelQueryInfo*>(&info)) {
     columns = OutputColumns(*query);
@@ -111,9 +118,13 @@ std::vector<ZelViewSourceColumn> CZelViewSourceCatalog::OutputColumns(const CZel
       }
     } else if (const auto* expression = dynamic_cast<const CZelViewExpressionItem*>(item.get());
                expression != nullptr && expression->GetForm() == Form::kAlias) {
-      columns.push_back({expression->GetWord(), expression->GetWord(), true, false});
+      columns.push_back({expression->GetWord(), expression->GetWord(), true, false,
+                         expression->GetValue()});
+    } else if (expression != nullptr) {
+      columns.push_back({item->GetStoredText(), item->GetStoredText(), true, false,
+                         expression->GetValue()});
     } else {
-      columns.push_back({item->GetStoredText(), item->GetStoredText(), true, false});
+      columns.push_back({item->GetStoredText(), item->GetStoredText(), true, false, {}});
     }
   }
   visiting_.pop_back();
@@ -128,7 +139,7 @@ ZelViewSourceColumn CZelViewSourceCatalog::ColumnOf(const SelectItemField& colum
     }
   }
   ZelString field = column.GetField().empty() ? column.GetSrcField() : column.GetField();
-  return {column.GetSrcField(), field, true, false};
+  return {column.GetSrcField(), field, true, false, {}};
 }
 
 std::vector<ZelViewSource> CZelViewSourceCatalog::ScopeOf(const CZelQueryInfo& query) {

@@ -9,6 +9,7 @@
 
 #include "model/database_info.h"
 #include "model/table_info.h"
+#include "host/views/view_constructs.h"
 #include "platform/text.h"
 #include "query/query_info.h"
 #include "query/select_item.h"
@@ -19,6 +20,7 @@ struct ZelViewSourceColumn {
   ZelString target;
   bool selected = true;
   bool integer = false;  // of an integer type on the target
+  ZelViewValue value;    // what it holds on both engines
 };
 
 // One source of a FROM list.
@@ -46,7 +48,9 @@ bool ContainsNoCase(const std::vector<ZelString>& names, const ZelString& name);
 class CZelViewSourceCatalog {
  public:
   // `self` is the view being read: it is never a source of its own.
-  CZelViewSourceCatalog(const CZelDatabaseInfo& target, const CZelQueryInfo& self);
+  // `collations` (may be null: every column BINARY) are SQLite's collations of the columns.
+  CZelViewSourceCatalog(const CZelDatabaseInfo& target, const CZelQueryInfo& self,
+                        const CZelSourceCollations* collations = nullptr);
 
   // The table, else the view, of that source name; null if none (or only the view being read).
   const CZelSourceInfo* Find(const ZelString& src_name) const;
@@ -74,6 +78,7 @@ class CZelViewSourceCatalog {
 
   const CZelDatabaseInfo& target_;
   const CZelQueryInfo& self_;
+  const CZelSourceCollations* collations_;
   std::vector<const CZelQueryInfo*> visiting_;
   std::map<const CZelQueryInfo*, std::vector<ZelViewSourceColumn>> output_columns_;
 };

@@ -121,18 +121,7 @@ class Parser {
   void ExpectOp(const char* op) {
     if (!AcceptOp(op)) SyntaxError();
   }
-  [[noreturn]] void SyntaxError() const {
-    const ZelSqlToken& token = Peek();
-    if (token.kind == ZelSqlTokenKind::kEnd)
-      throw CZelSqlReadError("The statement ends too early.");
-    std::string_view text = sql_.substr(token.begin, token.end - token.begin);
-    // At most 40 bytes, not cutting a UTF-8 sequence; Quoted shows what the text holds.
-    size_t cut = std::min<size_t>(text.size(), 40);
-    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-      --cut;
-    }
-    throw CZelSqlReadError("Syntax error near " + Quoted(text.substr(0, cut)) + ".");
-  }
+  [[noreturn]] void SyntaxError() const { throw CZelSqlReadError(SyntaxErrorAt(sql_, Peek())); }
 
   // A token that names something: a quoted name, or a bare word that is not reserved.
   bool IsName(size_t ahead = 0) const {

@@ -3,6 +3,7 @@
 // end of the text); a number directly followed by a name character is malformed.
 #include "host/views/sql_tokenizer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "host/base/sentence_text.h"
@@ -225,3 +226,14 @@ class Tokenizer {
 }  // namespace
 
 std::vector<ZelSqlToken> TokenizeSql(std::string_view sql) { return Tokenizer(sql).Run(); }
+
+std::string SyntaxErrorAt(std::string_view sql, const ZelSqlToken& token) {
+  if (token.kind == ZelSqlTokenKind::kEnd) return "The statement ends too early.";
+  std::string_view text = sql.substr(token.begin, token.end - token.begin);
+  // At most 40 bytes, not cutting a UTF-8 sequence; Quoted shows what the text holds.
+  size_t cut = std::min<size_t>(text.size(), 40);
+  while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return "Syntax error near " + Quoted(text.substr(0, cut)) + ".";
+}

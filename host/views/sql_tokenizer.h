@@ -41,3 +41,8 @@ struct ZelSqlToken {
 // for an unterminated literal or name, a malformed number or blob, a parameter (?, ?NNN,
 // :name, @name, $name) or a character that SQLite does not accept.
 std::vector<ZelSqlToken> TokenizeSql(std::string_view sql);
+
+// The sentence of a syntax error at `token` of `sql`: "Syntax error near \"...\"." with at most
+// 40 bytes of the token's text (never cutting a UTF-8 sequence), or, at the kEnd token, "The
+// statement ends too early."
+std::string SyntaxErrorAt(std::string_view sql, const ZelSqlToken& token);

@@ -4,6 +4,7 @@
 
 #include "host/base/sentence_text.h"
 #include "host/plan/object_what.h"
+#include "host/views/source_collations.h"
 #include "host/views/view_reader.h"
 
 namespace {
@@ -49,14 +50,17 @@ std::string LeftOutInput(const CZelQueryInfo& query, const CZelDatabaseInfo& dat
 
 }  // namespace
 
-void ReadTargetViews(ZelTargetDatabase& target, std::vector<std::string>& warnings) {
+void ReadTargetViews(ZelTargetDatabase& target, const ZelConversionPlan& plan,
+                     std::vector<std::string>& warnings) {
   CZelDatabaseInfo& database = *target.database;
+  CZelSourceCollations collations;
+  for (const ZelTablePlan& table : plan.tables) AddSourceCollations(table.source, collations);
   std::map<const CZelQueryInfo*, std::string> failures;
   auto read_all = [&] {
     failures.clear();
     for (auto& query : database.Queries) {
       std::string error;
-      if (!ReadViewSql(zel::ToUtf8(query->GetSQL()), *query, database, error)) {
+      if (!ReadViewSql(zel::ToUtf8(query->GetSQL()), *query, database, error, &collations)) {
         failures[query.get()] = error;
       }
     }

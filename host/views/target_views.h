@@ -8,10 +8,12 @@
 #include "host/plan/target_database.h"
 #include "model/database_info.h"
 
-// Reads the views' SQL into their query infos. A view that the reader cannot take is left out
-// (deselected) with a warning appended to `warnings`. The views are read twice, the second
-// time in the order in which each comes after the views it reads, as the reader wants it.
-void ReadTargetViews(ZelTargetDatabase& target, std::vector<std::string>& warnings);
+// Reads the views' SQL into their query infos, with SQLite's collations of the columns of
+// `plan`'s tables. A view that the reader cannot take is left out (deselected) with a warning
+// appended to `warnings`. The views are read twice, the second time in the order in which
+// each comes after the views it reads, as the reader wants it.
+void ReadTargetViews(ZelTargetDatabase& target, const ZelConversionPlan& plan,
+                     std::vector<std::string>& warnings);
 
 // Leaves out every selected view that reads what is not written, until the rest read only
 // what is; each is named in a warning appended to `warnings`.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/views/view_constructs.h"
 #include "query/select_item.h"
 
 // A column reference (kind 5). Its forms, told apart by the texts:
@@ -83,6 +84,9 @@ class CZelViewExpressionItem : public SelectItem {
   void SetWord(const ZelString& word) { word_ = word; }
   int32_t GetFlags() const { return flags_; }
   void SetFlags(int32_t flags) { flags_ = flags; }
+  // The kind of value the expression gives, for views that read this one's columns.
+  const ZelViewValue& GetValue() const { return value_; }
+  void SetValue(const ZelViewValue& value) { value_ = value; }
 
   // How tightly the rendering binds as an operand in MySQL: higher binds tighter; atoms
   // (function calls, CASE, CAST) give the highest level.
@@ -95,6 +99,7 @@ class CZelViewExpressionItem : public SelectItem {
   Form form_;
   ZelString word_;
   int32_t flags_ = 0;
+  ZelViewValue value_;
 };
 
 // A literal or keyword atom: a plain item of kind 4 whose Text is its MySQL rendering, which

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/views/view_constructs.h"
 #include "model/database_info.h"
 #include "query/query_info.h"
 
@@ -21,5 +22,8 @@
 // Views read by this one must have been read into `target` before (in dependency order).
 // On failure it returns false, `error` holds a sentence (UTF-8, ending with a full stop)
 // naming what it cannot take, and `query` is unchanged.
+// What the view uses must be on the list of constructs of view_constructs.h, written as it
+// says; anything else fails with a sentence naming the construct. `collations` are SQLite's
+// collations of the sources' columns (null: every column BINARY, SQLite's default).
 bool ReadViewSql(const std::string& sql, CZelQueryInfo& query, const CZelDatabaseInfo& target,
-                 std::string& error);
+                 std::string& error, const CZelSourceCollations* collations = nullptr);

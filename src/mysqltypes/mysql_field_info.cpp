@@ -260,11 +260,10 @@ void CZelMySQLPHPFieldInfo::SetDefault(const ZelString& value, const ZelString& 
       return;
     case dtNumber:
     case dtBoolean:
-      // An empty text is no default: reading it as 0 would give a column without default a
-      // default of 0.
-      if (trimmed.empty()) {
-        SetNullDefault();
-      } else if (GetDataType() == dtBoolean && zel::EqualsNoCase(trimmed, u"true")) {
+      // An empty text reads as 0 too, so that an unset value of a NOT NULL number column is
+      // written as 0, which every server takes. A column that is to default to NULL is given
+      // the NULL variant (SetDefault of a variant) instead.
+      if (GetDataType() == dtBoolean && zel::EqualsNoCase(trimmed, u"true")) {
         SetTextDefault(u"1");
       } else if (ReadsAsZero(value) ||
                  (GetDataType() == dtBoolean && zel::EqualsNoCase(trimmed, u"false"))) {

@@ -77,9 +77,9 @@ class CZelMySQLPHPFieldInfo : public CZelFieldInfo {
   void SetSQLScale(int32_t scale) override;
   // The default in the form MySQL accepts for the column's kind (GetDataType):
   // - binary: NULL;
-  // - number and boolean: an empty or blank text gives NULL; on a boolean "true" and "false" (any
-  //   case) give "1" and "0"; a text that does not read as a number other than 0 gives "0";
-  //   any other text is kept;
+  // - number and boolean: on a boolean "true" and "false" (any case) give "1" and "0"; a text
+  //   that does not read as a number other than 0 gives "0", an empty or blank one too (a NULL
+  //   default is set with the variant form below); any other text is kept;
   // - date and time: an empty or blank text gives NULL; on TIMESTAMP and DATETIME the current time
   //   (CURRENT_TIMESTAMP, NOW() and their kin) gives "CURRENT_TIMESTAMP", and the zero dates
   //   "0000-00-00 00:00:00", "0001-01-01 00:00:00" and "00:00:00" give

@@ -90,8 +90,61 @@ CZelDatabaseInfo* CZelQueryInfo::GetDatabaseInfo() const { return database_info_
 
 ZelString CZelQueryInfo::GetSQL() const { return sql_; }
 
+namespace {
+
+// The text with each CR LF pair between tokens made one blank. Literals and quoted names
+// ('...', "...", `...`, [...], a doubled quote standing for one) keep theirs, since there the
+// pair is part of the value; so does the pair that ends a "--" comment, which would otherwise
+// run on over the rest of the statement.
+ZelString JoinLinesBetweenTokens(const ZelString& sql) {
+  ZelString joined;
+  joined.reserve(sql.size());
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char16_t c = sql[i];
+    if (c == u'\r' && i + 1 < sql.size() && sql[i + 1] == u'\n') {
+      joined += u' ';
+      i += 2;
+      continue;
+    }
+    char16_t close = 0;
+    if (c == u'\'' || c == u'"' || c == u'`') close = c;
+    if (c == u'[') close = u']';
+    if (close != 0) {
+      // Up to the closing quote; a doubled quote stays inside. Unclosed: to the end.
+      size_t end = i + 1;
+      while (end < sql.size()) {
+        if (sql[end] == close) {
+          if (close != u']' && end + 1 < sql.size() && sql[end + 1] == close) {
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
+        }
+        ++end;
+      }
+      joined.append(sql, i, end - i);
+      i = end;
+      continue;
+    }
+    if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+      size_t end = sql.find(u'\n', i);
+      end = end == ZelString::npos ? sql.size() : end + 1;
+      joined.append(sql, i, end - i);
+      i = end;
+      continue;
+    }
+    joined += c;
+    ++i;
+  }
+  return joined;
+}
+
+}  // namespace
+
 void CZelQueryInfo::SetSQL(const ZelString& sql) {
-  sql_ = zel::TrimRight(zel::ReplaceAll(sql, u"\r\n", u" "));
+  sql_ = zel::TrimRight(JoinLinesBetweenTokens(sql));
 }
 
 int32_t CZelQueryInfo::GetTag() const { return tag_; }

@@ -74,8 +74,9 @@ class CZelQueryInfo : public CZelSourceInfo {
 
   CZelDatabaseInfo* GetDatabaseInfo() const;
   ZelString GetSQL() const;
-  // Every carriage-return and line-feed pair becomes one blank and trailing white space is
-  // removed before the text is stored.
+  // Every carriage-return and line-feed pair between tokens becomes one blank and trailing
+  // white space is removed before the text is stored. Pairs inside string literals and quoted
+  // names ('...', "...", `...`, [...]) are kept, as is the pair that ends a "--" comment.
   void SetSQL(const ZelString& sql);
   // Stored only; not copied.
   int32_t GetTag() const;

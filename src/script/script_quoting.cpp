@@ -75,15 +75,45 @@ void AppendPhpString(ZelString& out, ZelStringView text) {
   }
 }
 
-bool IsPlainIdentifier(ZelStringView name) {
-  bool all_digits = true;
-  for (char16_t c : name) {
-    bool digit = c >= u'0' && c <= u'9';
-    bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (!digit && !letter && c != u'_' && c != u'$') return false;
-    if (!digit) all_digits = false;
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(char16_t c) {
+  return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// True when MySQL's lexer reads the start of `name` (made of letters, digits, "_" and "$") as a
+// number: digits alone, digits with an exponent ("1e5", "2E3x": the number 2E3, then x), or a
+// whole hexadecimal or binary literal ("0x10", "0b1"; "0x1g" is a name).
+bool ReadsAsNumber(ZelStringView name) {
+  size_t digits = 0;
+  while (digits < name.size() && IsDigit(name[digits])) ++digits;
+  if (digits == 0) return false;
+  if (digits == name.size()) return true;
+  const char16_t after = name[digits];
+  if ((after == u'e' || after == u'E') && digits + 1 < name.size() && IsDigit(name[digits + 1])) {
+    return true;
   }
-  return !name.empty() && !all_digits;
+  if (digits == 1 && name[0] == u'0' && name.size() > 2) {
+    const ZelStringView rest = name.substr(2);
+    if (after == u'x' || after == u'X') {
+      return std::all_of(rest.begin(), rest.end(), IsHexDigit);
+    }
+    if (after == u'b' || after == u'B') {
+      return std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c == u'0' || c == u'1'; });
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsPlainIdentifier(ZelStringView name) {
+  for (char16_t c : name) {
+    bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    if (!IsDigit(c) && !letter && c != u'_' && c != u'$') return false;
+  }
+  return !name.empty() && !ReadsAsNumber(name);
 }
 
 bool IsReservedWord(ZelStringView name) {

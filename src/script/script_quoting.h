@@ -16,7 +16,9 @@ ZelString PhpString(ZelStringView text);
 void AppendPhpString(ZelString& out, ZelStringView text);
 
 // True when `name` can stand bare in SQL without changing the statement: not empty, only ASCII
-// letters, digits, "_" and "$", and not all digits.
+// letters, digits, "_" and "$", and nothing MySQL reads as a number: not all digits, no digits
+// followed by an exponent ("1e5", "2E3"), no whole hexadecimal or binary literal ("0x10",
+// "0b1").
 bool IsPlainIdentifier(ZelStringView name);
 // True when `name` is a reserved word of MySQL or MariaDB (ORDER, KEY, GROUP...), in any case.
 bool IsReservedWord(ZelStringView name);

@@ -1,5 +1,6 @@
 #include "e2e/mariadb_dump.h"
 
+#include <algorithm>
 #include <map>
 
 #include "e2e/sql_text.h"
@@ -137,6 +138,12 @@ DatabaseDump DumpMariaDb(const MariaDbServer& server, const std::string& databas
     SortRows(table);
     dump.tables.push_back(std::move(table));
   }
+  auto progress = [](const auto& entry) { return entry.table == kProgressTable; };
+  dump.tables.erase(std::remove_if(dump.tables.begin(), dump.tables.end(),
+                                   [](const DumpTable& t) { return t.name == kProgressTable; }),
+                    dump.tables.end());
+  dump.indexes.erase(std::remove_if(dump.indexes.begin(), dump.indexes.end(), progress),
+                     dump.indexes.end());
   return dump;
 }
 

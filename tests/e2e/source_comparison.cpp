@@ -129,14 +129,7 @@ DatabaseDump TargetDump(const MariaDbServer& server, const DatabaseDump& source)
   for (const DumpTable& view : source.views) {
     if (view.ordered) ordered_views.insert(view.name);
   }
-  DatabaseDump dump = DumpMariaDb(server, MariaDbServer::kDatabase, ordered_views);
-  auto progress = [](const auto& entry) { return entry.table == kProgressTable; };
-  dump.tables.erase(std::remove_if(dump.tables.begin(), dump.tables.end(),
-                                   [](const DumpTable& t) { return t.name == kProgressTable; }),
-                    dump.tables.end());
-  dump.indexes.erase(std::remove_if(dump.indexes.begin(), dump.indexes.end(), progress),
-                     dump.indexes.end());
-  return dump;
+  return DumpMariaDb(server, MariaDbServer::kDatabase, ordered_views);
 }
 
 std::vector<std::string> SourceDifferences(const DatabaseDump& source, const DatabaseDump& target,

@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "e2e/canonical_dump.h"
+#include "e2e/mariadb_dump.h"
 #include "e2e/mariadb_server.h"
 
 namespace zel_e2e {
-
-// The runner's progress table on the target, which holds no converted data.
-inline constexpr const char* kProgressTable = "zelmysqlphp_progress";
 
 // The dump of the SQLite database at `path`, its names as the target gets them.
 DatabaseDump SourceDump(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 namespace zel_e2e {
@@ -173,7 +174,15 @@ DatabaseDump SqliteDatabase::Dump() {
       const std::string type = list.Text(0);
       const std::string name = list.Text(1);
       if (type == "view") {
-        DumpTable view = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+        // A view that SQLite cannot read (one that calls a program's own functions) is in the
+        // dump by its name alone, as an unreadable table is.
+        DumpTable view;
+        try {
+          view = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+        } catch (const std::exception&) {
+          view = DumpTable{};
+          view.name = name;
+        }
         view.ordered = Upper(list.Text(2)).find("ORDER BY") != std::string::npos;
         dump.views.push_back(std::move(view));
       } else {
@@ -183,8 +192,19 @@ DatabaseDump SqliteDatabase::Dump() {
   }
   // The primary key of each table by column name, for foreign keys that name none.
   std::map<std::string, std::vector<std::string>> primary_keys;
+  // A table that SQLite cannot read (a virtual table whose module it lacks) is in the dump by its
+  // name alone, so that a conversion must name it when it does not arrive.
+  std::set<std::string> unreadable;
   for (const auto& [type, name] : objects) {
-    DumpTable table = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+    DumpTable table;
+    try {
+      table = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+    } catch (const std::exception&) {
+      table.name = name;
+      dump.tables.push_back(std::move(table));
+      unreadable.insert(name);
+      continue;
+    }
     std::vector<std::pair<int64_t, std::string>> key;
     Statement columns(db_, "SELECT name, pk FROM pragma_table_info(?) ORDER BY cid;");
     columns.BindText(1, name);
@@ -220,6 +240,7 @@ DatabaseDump SqliteDatabase::Dump() {
     dump.tables.push_back(std::move(table));
   }
   for (const auto& [type, name] : objects) {
+    if (unreadable.count(name)) continue;
     Statement keys(db_,
                    "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete"
                    " FROM pragma_foreign_key_list(?) ORDER BY id, seq;");

@@ -295,15 +295,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultCase{u"decimal(10,2)", u"1.5", u"1.5"},
                       DefaultCase{u"decimal(10,2)", u"+2.25", u"+2.25"},
                       // No text is no default, not 0.
-                      DefaultCase{u"int(11)", u"", u"<NULL>"},
-                      DefaultCase{u"int(11)", u"  ", u"<NULL>"}),
+                      DefaultCase{u"int(11)", u"", u"0"},
+                      DefaultCase{u"int(11)", u"  ", u"0"}),
     DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Booleans, SetDefaultTest,
     ::testing::Values(DefaultCase{u"bool", u"true", u"1"}, DefaultCase{u"bool", u"FALSE", u"0"},
                       DefaultCase{u"bool", u" True ", u"1"}, DefaultCase{u"bool", u"1", u"1"},
-                      DefaultCase{u"bool", u"yes", u"0"}, DefaultCase{u"bool", u"", u"<NULL>"}),
+                      DefaultCase{u"bool", u"yes", u"0"}, DefaultCase{u"bool", u"", u"0"}),
     DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -400,7 +400,7 @@ TEST(MySQLFieldInfoTest, ConstructorFromColumnDescription) {
   EXPECT_TRUE(id.GetUnsigned());
   EXPECT_EQ(id.GetSQLTypeExtra(), u"AUTO_INCREMENT");
   EXPECT_EQ(id.GetNULLable(), 0);
-  EXPECT_TRUE(id.GetDefault()->IsNull());
+  EXPECT_EQ(DefaultText(id), u"0");  // an empty default of a number reads as 0
   EXPECT_EQ(id.GetSrcName(), u"id");
   EXPECT_EQ(id.GetSrcTypeString(), u"INT(11) UNSIGNED AUTO_INCREMENT, NOT NULL");
 
@@ -505,6 +505,7 @@ TEST_F(GetCorrectTest, AutoIncrementIsNotJudgedWithoutStructure) {
 
 TEST_F(GetCorrectTest, NotNullColumnWithoutDefaultLeftOutWarns) {
   field_->SetAutoIncrement(0);
+  field_->SetDefault(static_cast<const CZelVariant*>(nullptr), ZelString());
   EXPECT_EQ(field_->GetCorrect(), teCorrect);
   field_->SetSelected(0);
   ASSERT_TRUE(table_->GetSelected());
@@ -512,7 +513,7 @@ TEST_F(GetCorrectTest, NotNullColumnWithoutDefaultLeftOutWarns) {
 
   field_->SetDefault(u"5", ZelString());
   EXPECT_EQ(field_->GetCorrect(), teCorrect);
-  field_->SetDefault(u"", ZelString());
+  field_->SetDefault(static_cast<const CZelVariant*>(nullptr), ZelString());
   field_->SetNULLable(1);
   EXPECT_EQ(field_->GetCorrect(), teCorrect);
   field_->SetNULLable(0);

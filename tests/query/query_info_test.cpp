@@ -39,6 +39,30 @@ TEST(QueryInfoTest, SetSqlJoinsLinesAndDropsTrailingWhiteSpace) {
   EXPECT_EQ(query.GetSQL(), u"  SELECT\nb");
 }
 
+// The pair belongs to the value inside a literal or a quoted name: a blank there would change
+// the rows of the view. A "--" comment keeps the pair that ends it.
+TEST(QueryInfoTest, SetSqlKeepsLineBreaksOfLiteralsAndQuotedNames) {
+  struct Case {
+    const char16_t* sql;
+    const char16_t* stored;
+  };
+  const Case cases[] = {
+      {u"SELECT 'a\r\nb'\r\nFROM t", u"SELECT 'a\r\nb' FROM t"},
+      {u"SELECT 'it''s\r\n' AS x\r\n", u"SELECT 'it''s\r\n' AS x"},
+      {u"SELECT \"a\r\nb\", `c\r\nd`, [e\r\nf]\r\nFROM t",
+       u"SELECT \"a\r\nb\", `c\r\nd`, [e\r\nf] FROM t"},
+      {u"SELECT \"x\"\"\r\n\" FROM t", u"SELECT \"x\"\"\r\n\" FROM t"},
+      {u"SELECT a -- all\r\nFROM t", u"SELECT a -- all\r\nFROM t"},
+      {u"SELECT a /* x\r\ny */ FROM t", u"SELECT a /* x y */ FROM t"},
+      {u"SELECT 'open\r\n", u"SELECT 'open"},
+  };
+  for (const Case& c : cases) {
+    CZelQueryInfo query;
+    query.SetSQL(c.sql);
+    EXPECT_EQ(zel::ToUtf8(query.GetSQL()), zel::ToUtf8(c.stored)) << zel::ToUtf8(c.sql);
+  }
+}
+
 TEST(QueryInfoTest, SetLimitSetsTheFlagAndBothNumbers) {
   CZelQueryInfo query;
   query.SetLimit(10, 20);

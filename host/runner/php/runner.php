@@ -1105,10 +1105,16 @@ function zel_check_server($ctx, $needDrop, &$notes)
         $v = array('', '0.0.0');
     }
     $least = $mariadb ? $m['min_server']['mariadb'] : $m['min_server']['mysql'];
-    if (version_compare($v[1], $least, '<')) {
-        $fails[] = 'The server runs ' . ($mariadb ? 'MariaDB ' : 'MySQL ') . $v[1] . '; this load needs'
-            . ' MySQL ' . $m['min_server']['mysql'] . ' or MariaDB ' . $m['min_server']['mariadb']
-            . ' or later: use a newer server.';
+    $planned = array();
+    foreach (array('mysql' => 'MySQL', 'mariadb' => 'MariaDB') as $vendor => $label) {
+        if ($m['min_server'][$vendor] !== null) {
+            $planned[] = $label . ' ' . $m['min_server'][$vendor] . ' or later';
+        }
+    }
+    if ($least === null || version_compare($v[1], $least, '<')) {
+        $fails[] = 'The server runs ' . ($mariadb ? 'MariaDB ' : 'MySQL ') . $v[1] . '; this load was'
+            . ' converted for ' . implode(' or ', $planned) . ': use such a server, or convert again'
+            . ' with a --min-server that includes this one.';
     }
     $packet = (int)$version[0][1];
     if ($packet < (int)$m['largest_statement'] + 1) {

@@ -326,6 +326,23 @@ TEST_F(OptionsTest, NeverShowsAValueOfTheCommandLineInAnError) {
   EXPECT_TRUE(Parse({"convert", "-o", "o.php", "--", source_}).run);
 }
 
+TEST_F(OptionsTest, TakesTheOldestServersPlannedFor) {
+  ZelCommandLine line = Parse({"convert", source_, "-o", "o.php"});
+  ASSERT_TRUE(line.run);
+  EXPECT_EQ(line.options.min_server.Text(), "MySQL 5.7.9 and MariaDB 10.2.2");
+  line = Parse({"convert", source_, "-o", "o.php", "--min-server", "mysql-5.6,mariadb-10.1"});
+  ASSERT_TRUE(line.run) << line.standard_error;
+  EXPECT_EQ(line.options.min_server.Text(), "MySQL 5.6.0 and MariaDB 10.1.0");
+  EXPECT_EQ(line.options.min_server.KeyPrefixBytes(), 767);
+  line = Parse({"convert", source_, "-o", "o.php", "--min-server=mariadb-10.6"});
+  ASSERT_TRUE(line.run) << line.standard_error;
+  EXPECT_FALSE(line.options.min_server.mysql);
+  EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--min-server", "s3cr3t"}),
+            "zelmysqlphp: the option --min-server takes one or two comma-separated items, each "
+            "mysql- or mariadb- and a version, such as mysql-5.7.9,mariadb-10.2.2 (MySQL 5.6.0 "
+            "and MariaDB 10.0.0 at least; the value is not shown here).\n");
+}
+
 TEST_F(OptionsTest, NamesTheFilesThatAreMissing) {
   EXPECT_EQ(Error({"convert", dir_.Path("missing.db"), "-o", "o.php"}),
             "zelmysqlphp: the SQLite database \"" + dir_.Path("missing.db") +
@@ -369,7 +386,8 @@ TEST_F(OptionsTest, ShowsHelpAndVersion) {
         "--no-comments", "--drop-database", "--append",     "--tables",
         "--no-data",     "--no-views",      "--charset",    "--engine",
         "--batch-rows",  "--batch-bytes",   "--max-packet", "--legacy-php",
-        "--project",     "--save-project",  "--quiet",      "ZELMYSQLPHP_PASSWORD"}) {
+        "--project",     "--save-project",  "--quiet",      "--min-server",
+        "ZELMYSQLPHP_PASSWORD"}) {
     EXPECT_NE(convert_help.standard_output.find(option), std::string::npos) << option;
   }
   ZelCommandLine version = Parse({"--version"});

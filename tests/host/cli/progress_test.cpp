@@ -50,6 +50,12 @@ TEST(ProgressTest, LiveLineShowsRowsRateAndTimeLeft) {
   EXPECT_EQ(CZelProgress::FinalLine("one", 1, 0.004), "one: 1 row in 0.00 s");
   EXPECT_EQ(CZelProgress::SummaryLine(Figures()),
             "Wrote out/shop.php: 3 tables, 12,345 rows, 1 view, 14.2 kB in 0.50 s, 2 warnings.");
+  ZelConversionSummary rules = Figures();
+  rules.checks = 2;
+  rules.triggers = 1;
+  EXPECT_EQ(CZelProgress::SummaryLine(rules),
+            "Wrote out/shop.php: 3 tables, 12,345 rows, 1 view, 2 CHECK constraints, 1 trigger, "
+            "14.2 kB in 0.50 s, 2 warnings.");
 }
 
 TEST(ProgressTest, WithoutTerminalOnlyWarningsAndTheSummary) {

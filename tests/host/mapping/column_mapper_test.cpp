@@ -20,10 +20,11 @@ struct Column {
   Column(std::string declared_type, std::vector<ZelSourceValue> column_values = {},
          ZelKeyUse use = ZelKeyUse::kNone, bool is_not_null = false,
          std::optional<std::string> default_value = {}, bool is_rowid_alias = false,
-         std::string character_set = "utf8mb4")
+         std::string character_set = "utf8mb4", std::string collation_name = "BINARY")
       : declared(std::move(declared_type)), values(std::move(column_values)), key_use(use),
         not_null(is_not_null), default_text(std::move(default_value)),
-        rowid_alias(is_rowid_alias), charset(std::move(character_set)) {}
+        rowid_alias(is_rowid_alias), charset(std::move(character_set)),
+        collation(std::move(collation_name)) {}
 
   std::string declared;
   std::vector<ZelSourceValue> values;
@@ -32,6 +33,7 @@ struct Column {
   std::optional<std::string> default_text;
   bool rowid_alias;
   std::string charset;
+  std::string collation;  // SQLite's collating sequence
 };
 
 ZelMappedColumn Map(const Column& c) {
@@ -42,6 +44,7 @@ ZelMappedColumn Map(const Column& c) {
   column.declared_type = c.declared;
   column.not_null = c.not_null;
   column.default_text = c.default_text;
+  column.collation = c.collation;
   if (c.rowid_alias || c.key_use == ZelKeyUse::kPrimary) column.primary_key_position = 1;
   table.columns.push_back(column);
   if (c.rowid_alias) table.rowid_alias = 0;
@@ -143,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "BIGINT",
                  K::kNumber,
                  1},
+        TypeCase{"DatetimeHoldingRealsIsDouble",
+                 {"DATETIME", {R(2459000.5)}},
+                 "DOUBLE",
+                 K::kNumber,
+                 1},
+        TypeCase{"TimeHoldingIntegersAndRealsIsDouble",
+                 {"TIME", {I(5), R(0.5)}},
+                 "DOUBLE",
+                 K::kNumber,
+                 1},
         TypeCase{"DateHoldingDatesAndNumbersIsText",
                  {"DATE", {T("2012-03-04"), I(5)}},
                  "TEXT",
@@ -200,6 +213,53 @@ INSTANTIATE_TEST_SUITE_P(
                  "VARCHAR(255) COLLATE latin1_bin",
                  K::kText,
                  0}));
+
+struct NoCaseCase {
+  Column column;
+  const char* type;
+  size_t warnings;
+};
+
+// COLLATE NOCASE keeps case-insensitive comparison through the general collation of the Unicode
+// character sets, in keys too (the values decide later whether a unique key can keep it); other
+// character sets compare with letter case, and say so.
+TEST(TypeMappingTest, KeepsNoCaseWithTheGeneralCollation) {
+  for (const NoCaseCase& c : {
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kNone, false, {}, false, "utf8mb4", "NOCASE"},
+                      "TEXT COLLATE utf8mb4_general_ci", 1},
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kIndex, false, {}, false, "utf8mb4", "nocase"},
+                      "VARCHAR(255) COLLATE utf8mb4_general_ci", 1},
+           NoCaseCase{{"VARCHAR(9)", {T("Ana")}, U::kUnique, false, {}, false, "utf8mb4", "NOCASE"},
+                      "VARCHAR(9) COLLATE utf8mb4_general_ci", 1},
+           // Trailing blanks: the collation's own rule is checked on the values of the key.
+           NoCaseCase{{"TEXT", {T("Ana ")}, U::kPrimary, false, {}, false, "utf8mb4", "NOCASE"},
+                      "VARCHAR(255) COLLATE utf8mb4_general_ci", 1},
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "utf8", "NOCASE"},
+                      "VARCHAR(255) COLLATE utf8_general_ci", 1},
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "latin1", "NOCASE"},
+                      "VARCHAR(255) COLLATE latin1_bin", 1},
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kNone, false, {}, false, "latin1", "NOCASE"},
+                      "TEXT", 1},
+           // Numbers have no letter case.
+           NoCaseCase{{"INTEGER", {I(1)}, U::kUnique, false, {}, false, "utf8mb4", "NOCASE"},
+                      "BIGINT", 0},
+           NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "utf8mb4", "RTRIM"},
+                      "VARCHAR(255) COLLATE utf8mb4_bin", 0},
+       }) {
+    ZelMappedColumn mapped = Map(c.column);
+    EXPECT_EQ(mapped.TypeText(), c.type) << c.column.charset << " " << c.column.declared;
+    EXPECT_EQ(mapped.warnings.size(), c.warnings) << testing::PrintToString(mapped.warnings);
+  }
+  ZelMappedColumn mapped =
+      Map({"TEXT", {T("Ana")}, U::kNone, false, {}, false, "utf8mb4", "NOCASE"});
+  ASSERT_EQ(mapped.warnings.size(), 1u);
+  EXPECT_EQ(mapped.warnings[0],
+            "The column \"c\" of the table \"t\" compares texts without letter case in SQLite "
+            "(COLLATE NOCASE); it is written with the collation utf8mb4_general_ci on MySQL "
+            "5.7.9 and MariaDB 10.2.2 alike, which also ignores the case of letters beyond ASCII, "
+            "accents (\"\xC3\xA9\" equals \"E\") and blanks at the end, and takes every "
+            "character beyond U+FFFF as one.");
+}
 
 TEST(TypeMappingTest, MapsTheRowidAliasToAnAutoIncrementKey) {
   ZelMappedColumn mapped = Map({"INTEGER", {I(1), I(5)}, U::kNone, false, {}, true});
@@ -324,6 +384,41 @@ TEST(DefaultMappingTest, DropsTheDefaultOfTheRowidAlias) {
   EXPECT_EQ(mapped.warnings[0],
             "The default 5 of the column \"c\" of the table \"t\" is dropped: MySQL takes no "
             "default on an AUTO_INCREMENT column.");
+}
+
+}  // namespace
+
+namespace {
+
+// Planned for MySQL 5.6.0 (before 5.6.5), DATETIME takes no CURRENT_TIMESTAMP default; a key
+// column of no declared length is as long as 767 bytes of utf8mb4 hold.
+TEST(ServerFloorMappingTest, TheOldestServerDecides) {
+  ZelSourceTable table;
+  table.name = "t";
+  ZelSourceColumn column;
+  column.name = "c";
+  column.declared_type = "DATETIME";
+  column.default_text = "CURRENT_TIMESTAMP";
+  table.columns.push_back(column);
+  ZelColumnScan scan;
+  ZelMappingOptions options;
+  options.server_floor = *ParseServerFloor("mysql-5.6");
+  ZelMappedColumn mapped = MapColumn(table, 0, scan, ZelKeyUse::kNone, options);
+  EXPECT_EQ(mapped.default_value.kind, ZelMappedDefault::Kind::kNone);
+  ASSERT_EQ(mapped.warnings.size(), 1u);
+  EXPECT_EQ(mapped.warnings[0],
+            "The default CURRENT_TIMESTAMP of the column \"c\" of the table \"t\" is dropped: "
+            "MySQL before 5.6.5 and MariaDB before 10.0.1 take it on TIMESTAMP columns only.");
+  options.server_floor = *ParseServerFloor("mysql-5.6.5,mariadb-10.0.1");
+  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kNone, options).default_value.kind,
+            ZelMappedDefault::Kind::kCurrentTimestamp);
+
+  table.columns[0].declared_type = "TEXT";
+  table.columns[0].default_text.reset();
+  options.server_floor = *ParseServerFloor("mariadb-10.1");
+  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kIndex, options).TypeText(), "VARCHAR(191)");
+  options.charset = "latin1";
+  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kIndex, options).TypeText(), "VARCHAR(255)");
 }
 
 }  // namespace

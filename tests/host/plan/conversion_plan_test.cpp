@@ -78,16 +78,21 @@ TEST(ConversionPlanTest, DropsForeignKeysMySQLWouldRefuse) {
                 "The foreign key of the table \"c\" on (\"b\") refers to columns of the table "
                 "\"p\" that no key or index begins with; it is not written.",
                 "The foreign key of the table \"c\" on (\"d\") refers to the table \"gone\", "
-                "which is not converted; it is not written.",
+                "which is not in the database; it is not written.",
                 "The foreign key of the table \"c\" on (\"f\") has the action SET NULL on columns "
                 "that do not take NULL, which MySQL refuses; it is written as NO ACTION.",
-                "The foreign key of the table \"c\" on (\"e\") joins columns of different kinds "
-                "(such as a number and a text), which MySQL does not join; it is not written."}));
+                "The column \"e\" of the table \"c\" is joined by a foreign key to a column of "
+                "another type; it is written as BIGINT, the type of the column it refers to, "
+                "which holds all its values."}));
   const ZelTablePlan& c = Table(plan, "c");
-  ASSERT_EQ(c.foreign_keys.size(), 1u);
+  ASSERT_EQ(c.foreign_keys.size(), 2u);
   EXPECT_EQ(c.source.foreign_keys[c.foreign_keys[0].source_index].columns,
+            std::vector<std::string>{"e"});
+  EXPECT_EQ(c.columns[3].TypeText(), "BIGINT");
+  EXPECT_EQ(c.columns[3].kind, ZelTargetKind::kNumber);
+  EXPECT_EQ(c.source.foreign_keys[c.foreign_keys[1].source_index].columns,
             std::vector<std::string>{"f"});
-  EXPECT_EQ(c.foreign_keys[0].on_delete, faNoAction);
+  EXPECT_EQ(c.foreign_keys[1].on_delete, faNoAction);
 }
 
 // A text key whose values end in blanks is written as VARBINARY; the columns that refer to it,
@@ -173,6 +178,58 @@ TEST(ConversionPlanTest, SelectsTablesAndCollectsErrors) {
   ZelConversionPlan all = PlanConversion(source, ZelPlanOptions{});
   ASSERT_EQ(all.views.size(), 1u);
   EXPECT_EQ(all.views[0].name, "v");
+}
+
+// A foreign key to a table that does not exist, or to a primary key that its table lacks, is
+// left out with a warning, with or without a column list; the referenced table is found as
+// SQLite finds it, letter case ignored.
+TEST(ConversionPlanTest, LeavesOutForeignKeysThatReferToNothing) {
+  TempDir dir;
+  std::string path = dir.Path("dangling.db");
+  MakeDatabase(path,
+               "CREATE TABLE Parent(id INTEGER PRIMARY KEY);"
+               "CREATE TABLE keyless(n INT);"
+               "CREATE TABLE c(p INT REFERENCES parent, q INT REFERENCES missing,"
+               " k INT REFERENCES keyless, g INT REFERENCES gone(x));"
+               "INSERT INTO Parent VALUES (1);"
+               "INSERT INTO c VALUES (1, 2, 3, 4);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_EQ(plan.warnings,
+            (std::vector<std::string>{
+                "The foreign key of the table \"c\" on (\"q\") refers to the table \"missing\", "
+                "which is not in the database; it is not written.",
+                "The foreign key of the table \"c\" on (\"k\") refers to the primary key of the "
+                "table \"keyless\", which has none; it is not written.",
+                "The foreign key of the table \"c\" on (\"g\") refers to the table \"gone\", "
+                "which is not in the database; it is not written."}));
+  const ZelTablePlan& c = Table(plan, "c");
+  ASSERT_EQ(c.foreign_keys.size(), 1u);
+  const ZelSourceForeignKey& kept = c.source.foreign_keys[c.foreign_keys[0].source_index];
+  EXPECT_EQ(kept.columns, std::vector<std::string>{"p"});
+  EXPECT_EQ(kept.referenced_columns, std::vector<std::string>{"id"});
+  EXPECT_EQ(plan.tables[c.foreign_keys[0].referenced_table].source.name, "Parent");
+}
+
+// AUTOINCREMENT tables continue after SQLite's sequence, which counts deleted rows too; a table
+// without AUTOINCREMENT, or whose key is written without AUTO_INCREMENT, has no counter.
+TEST(ConversionPlanTest, ContinuesTheAutoincrementSequence) {
+  TempDir dir;
+  std::string path = dir.Path("sequence.db");
+  MakeDatabase(path,
+               "CREATE TABLE counted(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT);"
+               "INSERT INTO counted(name) VALUES ('a'), ('b'), ('c');"
+               "DELETE FROM counted WHERE id = 3;"
+               "CREATE TABLE zero(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+               "INSERT INTO zero VALUES (0), (5);"
+               "CREATE TABLE plain(id INTEGER PRIMARY KEY);"
+               "INSERT INTO plain VALUES (9);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_EQ(Table(plan, "counted").next_auto_increment, 4);
+  EXPECT_EQ(Table(plan, "zero").next_auto_increment, 0);  // 0 is a key: no AUTO_INCREMENT
+  EXPECT_EQ(Table(plan, "plain").next_auto_increment, 0);
 }
 
 }  // namespace

@@ -136,6 +136,33 @@ TEST_F(TargetDatabaseTest, ReplacesCharactersThatNamesCannotHold) {
                         "table \"a/b\" are both written as \"x_y\"."}));
 }
 
+// Names that differ in letter case only are one for MySQL, beyond ASCII and Latin-1 too; tables
+// and views are judged so as well, whatever the server's lower_case_table_names.
+TEST_F(TargetDatabaseTest, NamesThatTheServerTakesAsOneAreErrors) {
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE t (\"\xCE\xA3x\" INTEGER, \"\xCF\x83x\" INTEGER, \"\xD0\x96" "a\" INTEGER);"
+      "CREATE INDEX \"\xD0\xB6" "a\" ON t (\"\xD0\x96" "a\");"
+      "CREATE INDEX \"\xD0\x96" "A\" ON t (\"\xCE\xA3x\");"
+      "CREATE TABLE \"\xC3\x84pfel\" (a INTEGER);"
+      "CREATE INDEX \"Primary\" ON \"\xC3\x84pfel\" (a);"
+      "CREATE VIEW \"\xC3\xA4PFEL\" AS SELECT 1;");
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors = ReplaceUnfitNames(target, warnings);
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "The column \"\xCE\xA3x\" of the table \"t\" and the column \"\xCF\x83x\" "
+                        "of the table \"t\" are written as \"\xCE\xA3x\" and \"\xCF\x83x\", which "
+                        "MySQL takes as one name: it compares names without letter case.",
+                        "The index \"\xD0\xB6" "a\" of the table \"t\" and the index \"\xD0\x96" "A\" "
+                        "of the table \"t\" are written as \"\xD0\xB6" "a\" and \"\xD0\x96" "A\", which "
+                        "MySQL takes as one name: it compares names without letter case.",
+                        "The index \"Primary\" of the table \"\xC3\x84pfel\" is written as "
+                        "\"Primary\", the name MySQL keeps for the primary key, which it refuses "
+                        "for another index.",
+                        "The table \"\xC3\x84pfel\" and the view \"\xC3\xA4PFEL\" are written as "
+                        "\"\xC3\x84pfel\" and \"\xC3\xA4PFEL\", which MySQL takes as one name: it "
+                        "compares names without letter case."}));
+}
+
 // The check of a foreign key compares the prefix of an index on a referenced text column with
 // the column's length, which the host gives each field info.
 TEST_F(TargetDatabaseTest, ForeignKeyOnAPrefixIndexedTextKeyIsJudgedByTheColumnLength) {
@@ -161,6 +188,28 @@ TEST_F(TargetDatabaseTest, ForeignKeyOnAPrefixIndexedTextKeyIsJudgedByTheColumnL
     primary.SetSubPart(c.sub_part);
     EXPECT_EQ(key.GetCorrect(), c.verdict) << "SubPart " << c.sub_part;
   }
+}
+
+// Each index is written with its own prefix of a long column: the primary key covers more of
+// "path" than the index that shares its bytes with "parent".
+TEST_F(TargetDatabaseTest, WritesEachIndexWithItsOwnPrefixes) {
+  const std::string long_text = "'" + std::string(800, 'x') + "'";
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE nodes (wc INTEGER NOT NULL, path TEXT NOT NULL, parent TEXT,"
+      " PRIMARY KEY (wc, path));"
+      "CREATE INDEX by_parent ON nodes (parent, path);"
+      "INSERT INTO nodes VALUES (1, " +
+      long_text + ", " + long_text + ");");
+  const CZelMySQLPHPTableInfo& table = *target.tables[0];
+  ASSERT_EQ(table.Indexes.size(), 2u);
+  auto sub_part = [&](size_t index, size_t column) {
+    return static_cast<const CZelMySQLPHPIndexFieldInfo&>(*table.Indexes[index]->Columns[column])
+        .GetSubPart();
+  };
+  EXPECT_EQ(table.Indexes[0]->GetPrimaryKey(), 1);
+  EXPECT_EQ(sub_part(0, 1), 766);
+  EXPECT_EQ(sub_part(1, 0), 384);
+  EXPECT_EQ(sub_part(1, 1), 384);
 }
 
 TEST_F(TargetDatabaseTest, JudgesWhatIsLeftOut) {

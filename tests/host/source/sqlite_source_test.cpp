@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "host/base/host_error.h"
@@ -142,8 +144,10 @@ TEST(SQLiteSourceTest, DescribesForeignKeysInDeclarationOrder) {
   EXPECT_EQ(second.referenced_columns, (std::vector<std::string>{"b", "c"}));
   EXPECT_EQ(second.on_update, "SET NULL");
   EXPECT_EQ(second.on_delete, "SET DEFAULT");
-  // A reference without columns means the parent's primary key.
-  EXPECT_EQ(q->foreign_keys[2].referenced_columns, std::vector<std::string>{"a"});
+  // A reference without columns means the parent's primary key, which the plan takes from the
+  // parent (when it is converted at all).
+  EXPECT_TRUE(q->foreign_keys[2].referenced_columns.empty());
+  EXPECT_TRUE(q->foreign_keys[2].to_primary_key);
 }
 
 TEST(SQLiteSourceTest, ListsViews) {
@@ -300,6 +304,67 @@ TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
   EXPECT_NO_THROW(CZelSQLiteSource(path, 5000));
   release.join();
   sqlite3_close(holder);
+}
+
+// A virtual table's module keeps its data in shadow tables, which the schema lists as
+// tables of their own; a virtual table whose module this SQLite lacks cannot be read, which
+// ReadTable says instead of failing.
+TEST(SQLiteSourceTest, ListsVirtualAndShadowTablesAndTellsAnUnreadableOne) {
+  TempDir dir;
+  std::string path = dir.Path("virtual.db");
+  MakeDatabase(path,
+               "CREATE TABLE plain(a);"
+               "CREATE VIRTUAL TABLE doc USING fts5(title, body);"
+               "INSERT INTO doc VALUES ('one', 'first text');"
+               "PRAGMA writable_schema = ON;"
+               "INSERT INTO sqlite_schema VALUES ('table', 'gone', 'gone', 0, "
+               "'CREATE VIRTUAL TABLE gone USING no_such_module(a, b)');"
+               "PRAGMA writable_schema = OFF;");
+  CZelSQLiteSource source(path);
+  using Kind = ZelSourceTableEntry::Kind;
+  std::vector<std::string> shadows;
+  std::vector<std::string> others;
+  for (const auto& entry : source.ListTables()) {
+    if (entry.kind == Kind::kShadow) {
+      shadows.push_back(entry.name);
+    } else {
+      others.push_back(entry.name + (entry.kind == Kind::kVirtual ? " (virtual)" : ""));
+    }
+  }
+  std::sort(shadows.begin(), shadows.end());
+  EXPECT_EQ(shadows, (std::vector<std::string>{"doc_config", "doc_content", "doc_data",
+                                               "doc_docsize", "doc_idx"}));
+  EXPECT_EQ(others, (std::vector<std::string>{"plain", "doc (virtual)", "gone (virtual)"}));
+
+  ZelSourceTable doc = source.ReadTable({"doc", "", Kind::kVirtual});
+  EXPECT_TRUE(doc.unreadable.empty());
+  ASSERT_EQ(doc.columns.size(), 2u);  // its hidden columns are left out
+  EXPECT_EQ(doc.columns[1].name, "body");
+  ZelSourceTable gone = source.ReadTable({"gone", "", Kind::kVirtual});
+  EXPECT_EQ(gone.unreadable, "no such module: no_such_module");
+  EXPECT_TRUE(gone.columns.empty());
+}
+
+TEST(SQLiteSourceTest, ReadsCollationsAndTheAutoincrementSequence) {
+  TempDir dir;
+  std::string path = dir.Path("sequence.db");
+  MakeDatabase(path,
+               "CREATE TABLE counted(id INTEGER PRIMARY KEY AUTOINCREMENT, "
+               "name TEXT COLLATE NOCASE, code TEXT);"
+               "CREATE TABLE plain(id INTEGER PRIMARY KEY);"
+               "CREATE TABLE unused(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+               "INSERT INTO counted(name) VALUES ('a'), ('b'), ('c');"
+               "DELETE FROM counted WHERE id = 3;"
+               "INSERT INTO plain VALUES (7);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  const auto* counted = Find(tables, "counted");
+  ASSERT_NE(counted, nullptr);
+  EXPECT_EQ(counted->sequence, std::optional<int64_t>(3));  // the deleted row's number too
+  EXPECT_EQ(counted->columns[1].collation, "NOCASE");
+  EXPECT_EQ(counted->columns[2].collation, "BINARY");
+  EXPECT_EQ(Find(tables, "plain")->sequence, std::nullopt);
+  EXPECT_EQ(Find(tables, "unused")->sequence, std::nullopt);  // no number given out yet
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -61,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT `o`.*,`c`.`full_name` FROM `orders` AS `o`,`clients` AS `c`"},
         ViewCase{"TableStar", "SELECT customers.* FROM customers",
                  "SELECT `clients`.* FROM `clients`"},
-        ViewCase{"Distinct", "SELECT DISTINCT city FROM customers",
-                 "SELECT DISTINCT `clients`.`town` FROM `clients`"},
+        ViewCase{"DistinctTextsOnTheirBytes", "SELECT DISTINCT city, id FROM customers",
+                 "SELECT DISTINCT CAST(`clients`.`town` AS BINARY) AS `town`,`clients`.`id` FROM "
+                 "`clients`"},
         ViewCase{"All", "SELECT ALL city FROM customers",
                  "SELECT ALL `clients`.`town` FROM `clients`"},
         ViewCase{
@@ -108,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT 'it\\'s a \\\\ \\\"path\\\"' AS `t`"},
         ViewCase{"Literals",
                  "SELECT x'0aff' AS b, NULL AS n, TRUE AS t, 0x10 AS h, 1_000 AS k, .5 AS f",
-                 "SELECT X'0AFF' AS `b`,NULL AS `n`,TRUE AS `t`,16 AS `h`,1000 AS `k`,.5 AS `f`"},
+                 "SELECT X'0AFF' AS `b`,NULL AS `n`,TRUE AS `t`,16 AS `h`,1000 AS `k`,.5e0 AS `f`"},
         ViewCase{
             "ArithmeticPrecedence",
             "SELECT (total + 1) * 2 AS x, total - (1 - id) AS y, total - 1 - id AS z, "
@@ -117,39 +119,49 @@ INSTANTIATE_TEST_SUITE_P(
             "AS `y`,`orders`.`amount` - 1 - `orders`.`id` AS `z`,-(-`orders`.`amount`) AS `u`,"
             "2 * -`orders`.`amount` AS `w` FROM `orders`"},
         ViewCase{"IntegerDivision",
-                 "SELECT total / 2 AS half, total / 2.0 AS real_half, count(*) * 100 / 3 AS p, "
-                 "note / 2 AS t FROM orders",
-                 "SELECT `orders`.`amount` DIV 2 AS `half`,`orders`.`amount` / 2.0 AS `real_half`,"
-                 "COUNT(*) * 100 DIV 3 AS `p`,`orders`.`note` / 2 AS `t` FROM `orders`"},
+                 "SELECT total / 2 AS half, total / 2.0 AS real_half, count(*) * 100 / 3 AS p "
+                 "FROM orders",
+                 "SELECT `orders`.`amount` DIV 2 AS `half`,`orders`.`amount` / 2.0e0 AS "
+                 "`real_half`,COUNT(*) * 100 DIV 3 AS `p` FROM `orders`"},
+        ViewCase{"IntegersThatMayPass64BitsAsDecimal",
+                 "SELECT id * 9223372036854775807 AS big, -(id * 4294967296 * 4294967296) AS neg "
+                 "FROM orders",
+                 "SELECT CAST(`orders`.`id` AS DECIMAL(65,0)) * 9223372036854775807 AS `big`,"
+                 "-(CAST(`orders`.`id` AS DECIMAL(65,0)) * 4294967296 * 4294967296) AS `neg` FROM "
+                 "`orders`"},
+        ViewCase{"RemainderCutsToIntegers", "SELECT total % 2.5 AS r FROM orders",
+                 "SELECT `orders`.`amount` % CAST(TRUNCATE(2.5e0,0) AS SIGNED) AS `r` FROM "
+                 "`orders`"},
+        ViewCase{"TextComparedByBytes",
+                 "SELECT id FROM customers WHERE name < city AND city IN ('a', NULL) AND "
+                 "name BETWEEN 'a' AND 'b'",
+                 "SELECT `clients`.`id` FROM `clients` WHERE CAST(`clients`.`full_name` AS BINARY) "
+                 "< CAST(`clients`.`town` AS BINARY) AND CAST(`clients`.`town` AS BINARY) IN "
+                 "(CAST('a' AS BINARY),NULL) AND CAST(`clients`.`full_name` AS BINARY) BETWEEN "
+                 "CAST('a' AS BINARY) AND CAST('b' AS BINARY)"},
+        ViewCase{"AverageAsDoubles", "SELECT avg(total) AS a FROM orders",
+                 "SELECT AVG(`orders`.`amount` + 0e0) AS `a` FROM `orders`"},
+        ViewCase{"PiAsADouble", "SELECT pi() AS p", "SELECT 3.141592653589793e0 AS `p`"},
         ViewCase{"NestedComparisons", "SELECT id FROM orders WHERE (total > 1) = (note IS NULL)",
                  "SELECT `orders`.`id` FROM `orders` WHERE (`orders`.`amount` > 1) = "
                  "(`orders`.`note` IS NULL)"},
         ViewCase{
             "SQLiteRanksLessBeforeEquals", "SELECT id FROM orders WHERE id = total < 5",
             "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`id` = (`orders`.`amount` < 5)"},
-        ViewCase{"NotWithParentheses", "SELECT id FROM orders WHERE NOT total > 5 OR NOT note",
+        ViewCase{"NotWithParentheses", "SELECT id FROM orders WHERE NOT total > 5 OR NOT id",
                  "SELECT `orders`.`id` FROM `orders` WHERE NOT (`orders`.`amount` > 5) OR "
-                 "NOT `orders`.`note`"},
+                 "NOT `orders`.`id`"},
         ViewCase{
             "OrInsideAnd", "SELECT id FROM orders WHERE (id = 1 OR id = 2) AND note <> ''",
             "SELECT `orders`.`id` FROM `orders` WHERE (`orders`.`id` = 1 OR `orders`.`id` = 2) "
-            "AND `orders`.`note` <> ''"},
-        ViewCase{"IsAndIsNot", "SELECT id FROM orders WHERE note IS 'x' AND note IS NOT created",
-                 "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`note` <=> 'x' AND "
-                 "NOT (`orders`.`note` <=> `orders`.`created`)"},
+            "AND CAST(`orders`.`note` AS BINARY) <> CAST('' AS BINARY)"},
+        ViewCase{"IsAndIsNot", "SELECT id FROM orders WHERE note IS 'x' AND total IS NOT created",
+                 "SELECT `orders`.`id` FROM `orders` WHERE CAST(`orders`.`note` AS BINARY) <=> "
+                 "CAST('x' AS BINARY) AND NOT (`orders`.`amount` <=> `orders`.`created`)"},
         ViewCase{"NullTests",
                  "SELECT id FROM orders WHERE note ISNULL OR note NOTNULL OR note NOT NULL",
                  "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`note` IS NULL OR "
                  "`orders`.`note` IS NOT NULL OR `orders`.`note` IS NOT NULL"},
-        ViewCase{"LikeWithoutEscapeKeepsBackslashes",
-                 "SELECT id FROM orders WHERE note LIKE 'a\\_%'",
-                 "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`note` LIKE 'a\\\\\\\\_%'"},
-        ViewCase{
-            "LikeWithEscape", "SELECT id FROM orders WHERE note NOT LIKE 'a!%%' ESCAPE '!'",
-            "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`note` NOT LIKE 'a!%%' ESCAPE '!'"},
-        ViewCase{"LikeWithColumnPattern", "SELECT id FROM customers WHERE name LIKE city",
-                 "SELECT `clients`.`id` FROM `clients` WHERE `clients`.`full_name` LIKE "
-                 "REPLACE(`clients`.`town`,'\\\\','\\\\\\\\')"},
         ViewCase{"InAndBetween",
                  "SELECT id FROM orders WHERE id IN (1, 2, 3) AND total NOT BETWEEN 1 AND 10",
                  "SELECT `orders`.`id` FROM `orders` WHERE `orders`.`id` IN (1,2,3) AND "
@@ -160,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "SELECT CASE WHEN total > 100 THEN 'big' ELSE 'small' END AS size, "
                  "CASE note WHEN 'a' THEN 1 WHEN 'b' THEN 2 END AS k FROM orders",
                  "SELECT CASE WHEN `orders`.`amount` > 100 THEN 'big' ELSE 'small' END AS `size`,"
-                 "CASE `orders`.`note` WHEN 'a' THEN 1 WHEN 'b' THEN 2 END AS `k` FROM `orders`"},
+                 "CASE CAST(`orders`.`note` AS BINARY) WHEN CAST('a' AS BINARY) THEN 1 WHEN "
+                 "CAST('b' AS BINARY) THEN 2 END AS `k` FROM `orders`"},
         ViewCase{"CastByAffinity",
                  "SELECT CAST(total AS INTEGER) AS i, CAST(id AS VARCHAR(10)) AS t, "
                  "CAST(total AS REAL) AS r, CAST(note AS BLOB) AS b FROM orders",
@@ -178,15 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
             "TRUNCATE(`clients`.`id`,0) AS `t` FROM `clients`"},
         ViewCase{
             "Aggregates",
-            "SELECT count(DISTINCT city) AS n, group_concat(name, '; ') AS names, "
-            "min(id) AS low, count() AS c FROM customers",
-            "SELECT COUNT(DISTINCT `clients`.`town`) AS `n`,GROUP_CONCAT(`clients`.`full_name` "
-            "SEPARATOR '; ') AS `names`,MIN(`clients`.`id`) AS `low`,COUNT(*) AS `c` FROM "
-            "`clients`"},
+            "SELECT count(DISTINCT city) AS n, min(id) AS low, count() AS c FROM customers",
+            "SELECT COUNT(DISTINCT CAST(`clients`.`town` AS BINARY)) AS `n`,"
+            "MIN(`clients`.`id`) AS `low`,COUNT(*) AS `c` FROM `clients`"},
         ViewCase{"CurrentTimeIsUtc", "SELECT CURRENT_TIMESTAMP AS now, CURRENT_DATE AS today",
                  "SELECT UTC_TIMESTAMP() AS `now`,UTC_DATE() AS `today`"},
         ViewCase{"DoubleQuotedStringOfOldSQLite", "SELECT id FROM customers WHERE city = \"Rome\"",
-                 "SELECT `clients`.`id` FROM `clients` WHERE `clients`.`town` = 'Rome'"}),
+                 "SELECT `clients`.`id` FROM `clients` WHERE CAST(`clients`.`town` AS BINARY) = "
+                 "CAST('Rome' AS BINARY)"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
             "SELECT a.name, b.name AS other FROM customers a JOIN customers b ON b.city = a.city "
             "AND b.id <> a.id",
             "SELECT `a`.`full_name`,`b`.`full_name` AS `other` FROM `clients` AS `a` JOIN "
-            "`clients` AS `b` ON `b`.`town` = `a`.`town` AND `b`.`id` <> `a`.`id`"},
+            "`clients` AS `b` ON CAST(`b`.`town` AS BINARY) = CAST(`a`.`town` AS BINARY) AND "
+            "`b`.`id` <> `a`.`id`"},
+        ViewCase{"GroupedTextGivenAsItsBytes",
+                 "SELECT city, count(*) AS n FROM customers GROUP BY city ORDER BY city",
+                 "SELECT CAST(`clients`.`town` AS BINARY) AS `town`,COUNT(*) AS `n` FROM `clients` "
+                 "GROUP BY CAST(`clients`.`town` AS BINARY) ORDER BY CAST(`clients`.`town` AS "
+                 "BINARY)"},
+        ViewCase{"GroupByNumberOfATextColumn",
+                 "SELECT city, count(*) AS n FROM customers GROUP BY 1",
+                 "SELECT CAST(`clients`.`town` AS BINARY) AS `town`,COUNT(*) AS `n` FROM `clients` "
+                 "GROUP BY CAST(`clients`.`town` AS BINARY)"},
+        ViewCase{"OrderByNumberOfATextColumn", "SELECT id, name FROM customers ORDER BY 2, 1",
+                 "SELECT `clients`.`id`,`clients`.`full_name` FROM `clients` ORDER BY "
+                 "CAST(`clients`.`full_name` AS BINARY),1"},
         ViewCase{
             "LeftJoinWithoutCondition", "SELECT c.name FROM customers c LEFT JOIN profiles p",
             "SELECT `c`.`full_name` FROM `clients` AS `c` LEFT JOIN `profiles` AS `p` ON TRUE"},
@@ -311,9 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "The function date() cannot be converted."},
         RefusedCase{"FunctionWithOtherArguments", "SELECT trim(note, 'x') AS t FROM orders",
                     "The function trim() with 2 arguments cannot be converted."},
-        RefusedCase{
-            "SeparatorNotALiteral", "SELECT group_concat(note, note) AS g FROM orders",
-            "A separator of group_concat() other than a string literal cannot be converted."},
+        RefusedCase{"GroupConcat", "SELECT group_concat(note, ', ') AS g FROM orders",
+                    "The function group_concat() cannot be converted (MySQL cuts its result at "
+                    "group_concat_max_len, 1024 bytes by default, and joins the values in an order "
+                    "of its own)."},
         RefusedCase{"CastToNumeric", "SELECT CAST(total AS NUMERIC) AS n FROM orders",
                     "CAST to NUMERIC cannot be converted."},
         RefusedCase{"TableValuedFunction", "SELECT * FROM json_each('[1]')",
@@ -335,6 +361,70 @@ INSTANTIATE_TEST_SUITE_P(
                     "Syntax error near \"DROP\"."},
         RefusedCase{"UnclosedString", "SELECT 'abc",
                     "The string literal at \"'abc\" is not closed."}),
+    RefusedName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NotTheSameOnMySQL, ViewReaderRefusalTest,
+    testing::Values(
+        RefusedCase{"TextComparedWithNumber", "SELECT id FROM orders WHERE note = 1",
+                    "A comparison of a text with an integer cannot be converted (MySQL compares "
+                    "them otherwise than SQLite)."},
+        RefusedCase{"TextAsTruthValue", "SELECT id FROM orders WHERE note",
+                    "A text used as true or false in WHERE cannot be converted (MySQL reads it "
+                    "otherwise than SQLite)."},
+        RefusedCase{"TextInArithmetic", "SELECT note + 1 AS n FROM orders",
+                    "A text as an operand of + cannot be converted (MySQL reads texts as numbers "
+                    "otherwise than SQLite)."},
+        RefusedCase{"RoundOfAReal", "SELECT round(total * 0.5) AS r FROM orders",
+                    "Round() of a real cannot be converted (MySQL rounds a half of a double to "
+                    "even, SQLite away from zero)."},
+        RefusedCase{"RoundToNegativeDigits", "SELECT round(total, -1) AS r FROM orders",
+                    "Round() to other digits than a literal integer from 0 cannot be converted "
+                    "(SQLite takes a negative number of digits as 0)."},
+        RefusedCase{"RealAsText", "SELECT 'n=' || (total / 2.0) AS t FROM orders",
+                    "A real as text in || cannot be converted (SQLite and MySQL write numbers "
+                    "other than integers differently)."},
+        RefusedCase{"CastOfARealToText", "SELECT CAST(total / 2.0 AS TEXT) AS t FROM orders",
+                    "A real as text in CAST to TEXT cannot be converted (SQLite and MySQL write "
+                    "numbers other than integers differently)."},
+        RefusedCase{"CastOfATextToInteger", "SELECT CAST(note AS INTEGER) AS i FROM orders",
+                    "CAST of a text to INTEGER cannot be converted (MySQL reads the number a text "
+                    "starts with otherwise than SQLite)."},
+        RefusedCase{"MaxOfTexts", "SELECT max(note) AS m FROM orders",
+                    "Max() of a text cannot be converted (MySQL orders texts by their collation)."},
+        RefusedCase{"GroupByATextExpression",
+                    "SELECT count(*) AS n FROM orders GROUP BY lower(note)",
+                    "GROUP BY a text expression cannot be converted (MySQL groups texts by their "
+                    "collation)."},
+        RefusedCase{"GroupedTextInsideAnExpression",
+                    "SELECT upper(city) AS u, count(*) AS n FROM customers GROUP BY city",
+                    "The grouped text column \"city\" inside an expression of the select list "
+                    "cannot be converted (it is grouped on its bytes, which the select list must "
+                    "give as they are)."},
+        RefusedCase{"DistinctStarOverTexts", "SELECT DISTINCT * FROM orders",
+                    "DISTINCT over \"*\" with a text among its columns cannot be converted "
+                    "(MySQL compares texts by their collation)."},
+        RefusedCase{"LikeOfANumber", "SELECT id FROM orders WHERE total LIKE '1%'",
+                    "LIKE of an integer cannot be converted (MySQL turns it into a text otherwise "
+                    "than SQLite)."},
+        RefusedCase{"LikeEscapedByALetter",
+                    "SELECT id FROM orders WHERE note LIKE 'ax%' ESCAPE 'x'",
+                    "LIKE with ESCAPE other than a literal pattern and a character that is no "
+                    "letter cannot be converted (its letters are folded)."},
+        RefusedCase{"SubstrFromZero", "SELECT substr(note, 0, 2) AS s FROM orders",
+                    "Substr() with a position or length other than a literal integer from 1 "
+                    "cannot be converted (SQLite counts a position of 0 or below and a negative "
+                    "length otherwise)."},
+        RefusedCase{"DivisionThatMayPass64Bits",
+                    "SELECT -9223372036854775807 / id AS q FROM orders",
+                    "A division of an integer by an integer that may be -1 cannot be converted "
+                    "(SQLite turns the one quotient beyond 64 bits into a real, MySQL stops)."},
+        RefusedCase{"UsingOfTexts", "SELECT * FROM orders JOIN notes USING (note)",
+                    "The USING column \"note\" is not a column of \"notes\"."},
+        RefusedCase{"CaseOfMixedKinds", "SELECT CASE WHEN id > 1 THEN note ELSE id END AS c "
+                                        "FROM orders",
+                    "CASE of a text and an integer cannot be converted (MySQL gives the values one "
+                    "type, SQLite keeps each as it is)."}),
     RefusedName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,7 +487,7 @@ TEST_F(ViewReaderTest, FillsSourcesAndColumnsAsWritten) {
 TEST_F(ViewReaderTest, ProducesTheItemKindsOfTheQueryModel) {
   ASSERT_EQ(Read("SELECT name AS n, id + 1 AS k FROM customers WHERE id > 1 AND city = 'x'"),
             "SELECT `clients`.`full_name` AS `n`,`clients`.`id` + 1 AS `k` FROM `clients` WHERE "
-            "`clients`.`id` > 1 AND `clients`.`town` = 'x'");
+            "`clients`.`id` > 1 AND CAST(`clients`.`town` AS BINARY) = CAST('x' AS BINARY)");
   CZelQueryInfo& view = LastView();
   ASSERT_EQ(view.SelectItems.size(), 2u);
   const auto* column = dynamic_cast<SelectItemField*>(view.SelectItems[0].get());
@@ -427,7 +517,8 @@ TEST_F(ViewReaderTest, ProducesTheItemKindsOfTheQueryModel) {
   ASSERT_NE(view.WhereItem, nullptr);
   ASSERT_EQ(view.WhereItem->Children.size(), 2u);
   EXPECT_EQ(view.WhereItem->Children[0]->GetText(), u"`clients`.`id` > 1");
-  EXPECT_EQ(view.WhereItem->Children[1]->GetText(), u" AND `clients`.`town` = 'x'");
+  EXPECT_EQ(view.WhereItem->Children[1]->GetText(),
+            u" AND CAST(`clients`.`town` AS BINARY) = CAST('x' AS BINARY)");
 
   // Every item quotes with backquotes.
   std::vector<const SelectItem*> pending;
@@ -472,21 +563,21 @@ TEST_F(ViewReaderTest, RefusedViewLeavesTheQueryUnchanged) {
 }
 
 TEST_F(ViewReaderTest, RenderingFollowsLaterRenamesAndCopies) {
-  ASSERT_EQ(Read("SELECT c.name, upper(city) AS u FROM customers c WHERE c.city <> ''"),
-            "SELECT `c`.`full_name`,UPPER(`c`.`town`) AS `u` FROM `clients` AS `c` WHERE "
-            "`c`.`town` <> ''");
+  ASSERT_EQ(Read("SELECT c.name, length(city) AS u FROM customers c WHERE c.id <> 0"),
+            "SELECT `c`.`full_name`,CHAR_LENGTH(`c`.`town`) AS `u` FROM `clients` AS `c` WHERE "
+            "`c`.`id` <> 0");
   // Building again resolves again and gives the same text.
   auto& view = static_cast<CZelMySQLPHPQueryInfo&>(LastView());
   EXPECT_EQ(zel::ToUtf8(view.BuildQuerySQL()),
-            "SELECT `c`.`full_name`,UPPER(`c`.`town`) AS `u` FROM `clients` AS `c` WHERE "
-            "`c`.`town` <> ''");
+            "SELECT `c`.`full_name`,CHAR_LENGTH(`c`.`town`) AS `u` FROM `clients` AS `c` WHERE "
+            "`c`.`id` <> 0");
   // The target renamed afterwards: the expressions follow the resolved names.
   database_.Tables[0]->SetName(u"people");
   database_.Tables[0]->Fields[2]->SetName(u"place");
   std::unique_ptr<CZelMySQLPHPQueryInfo> copy(view.Clone(0));
   EXPECT_EQ(zel::ToUtf8(copy->BuildQuerySQL()),
-            "SELECT `c`.`full_name`,UPPER(`c`.`place`) AS `u` FROM `people` AS `c` WHERE "
-            "`c`.`place` <> ''");
+            "SELECT `c`.`full_name`,CHAR_LENGTH(`c`.`place`) AS `u` FROM `people` AS `c` WHERE "
+            "`c`.`id` <> 0");
   EXPECT_EQ(zel::ToUtf8(view.BuildQuerySQL()), zel::ToUtf8(copy->BuildQuerySQL()));
 }
 
@@ -528,6 +619,66 @@ TEST_F(ViewReaderTest, ViewsThatReadEachOtherEnd) {
             "SELECT `b`.`id` FROM `b`");
   EXPECT_EQ(a.SourceIDs.size(), 1u);
   EXPECT_EQ(a.SelectItems.size(), 1u);
+}
+
+// SQLite's LIKE, lower() and upper() fold ASCII letters only: the subject's letters are lowered
+// by a REPLACE per letter, the literal pattern's at conversion, under the binary collation.
+std::string AsciiCased(const std::string& operand, bool lower) {
+  std::string text = operand;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    char small = static_cast<char>(letter - 'A' + 'a');
+    text = "REPLACE(" + text + ",'" + (lower ? letter : small) + "','" + (lower ? small : letter) +
+           "')";
+  }
+  return text;
+}
+
+TEST_F(ViewReaderTest, LikeAndCaseChangeFoldAsciiLettersOnly) {
+  const std::string note = AsciiCased("`orders`.`note`", true);
+  EXPECT_EQ(Read("SELECT id FROM orders WHERE note LIKE 'A\\_%'"),
+            "SELECT `orders`.`id` FROM `orders` WHERE (" + note +
+                " COLLATE utf8mb4_bin) LIKE 'a\\\\\\\\_%'");
+  EXPECT_EQ(Read("SELECT id FROM orders WHERE note NOT LIKE 'Ä!%%' ESCAPE '!'"),
+            "SELECT `orders`.`id` FROM `orders` WHERE (" + note +
+                " COLLATE utf8mb4_bin) NOT LIKE 'Ä!%%' ESCAPE '!'");
+  EXPECT_EQ(Read("SELECT id FROM customers WHERE name LIKE city"),
+            "SELECT `clients`.`id` FROM `clients` WHERE (" +
+                AsciiCased("`clients`.`full_name`", true) + " COLLATE utf8mb4_bin) LIKE " +
+                AsciiCased("REPLACE(`clients`.`town`,'\\\\','\\\\\\\\')", true));
+  EXPECT_EQ(Read("SELECT upper(name) AS u, lower(id) AS l FROM customers"),
+            "SELECT " + AsciiCased("`clients`.`full_name`", false) + " AS `u`," +
+                AsciiCased("`clients`.`id`", true) + " AS `l` FROM `clients`");
+}
+
+// A column that SQLite compares by another collation than BINARY is no text of the rules: it
+// may be selected, not compared.
+TEST_F(ViewReaderTest, ColumnsOfOtherCollationsAreNotCompared) {
+  CZelSourceCollations collations;
+  collations.Set("customers", "City", "nocase");
+  auto read = [&](const std::string& sql) {
+    CZelMySQLPHPQueryInfo* view = AddView(u"v", u"v");
+    std::string error;
+    bool read = ReadViewSql(sql, *view, database_, error, &collations);
+    database_.Queries.pop_back();
+    return read ? std::string("read") : error;
+  };
+  EXPECT_EQ(read("SELECT city FROM customers"), "read");
+  EXPECT_EQ(read("SELECT id FROM customers WHERE name = 'x'"), "read");
+  EXPECT_EQ(read("SELECT id FROM customers WHERE city = 'x'"),
+            "A comparison of a value of mixed or unknown kind with a text cannot be converted "
+            "(MySQL compares them otherwise than SQLite).");
+  EXPECT_EQ(read("SELECT id FROM customers ORDER BY city"),
+            "ORDER BY a value of mixed or unknown kind cannot be converted (MySQL orders the "
+            "values by their type).");
+}
+
+// Every construct of the list names the conversion case that runs it on both engines.
+TEST(ViewConstructsTest, EveryEntryHasItsCase) {
+  ASSERT_FALSE(ViewConstructs().empty());
+  for (const ZelViewConstructEntry& entry : ViewConstructs()) {
+    const std::string path = std::string(ZEL_CASES_DIR) + "/" + entry.case_name + ".case";
+    EXPECT_TRUE(std::ifstream(path).good()) << entry.what << ": " << path;
+  }
 }
 
 // Found by fuzzing: nesting deeper than SQLite's own limit overflowed the stack of the parser

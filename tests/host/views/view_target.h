@@ -45,6 +45,7 @@ class ViewTarget {
     auto* table = new CZelMySQLPHPTableInfo();
     table->SetSrcName(src_name);
     table->SetName(name);
+    table->SetCharSet(u"utf8mb4");  // as the host writes its tables
     table->SetDatabaseInfo(&database_);
     database_.Tables.emplace_back(table);
     for (const auto& [src, target] : fields) {

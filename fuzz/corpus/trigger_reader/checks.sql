@@ -1,0 +1,1 @@
+CREATE TABLE t (a INT CONSTRAINT c CHECK (a > 0), b TEXT CHECK (length(b) < (a + 2)), CHECK (a <> b))

@@ -1,0 +1,1 @@
+CREATE TRIGGER t AFTER INSERT ON orders BEGIN UPDATE customers SET city = NEW.note WHERE id = NEW.customer_id; END

@@ -1,0 +1,1 @@
+CREATE TRIGGER t BEFORE UPDATE ON customers FOR EACH ROW WHEN NEW.id > OLD.id BEGIN SELECT CASE WHEN NEW.name IS NULL THEN RAISE(ABORT, 'no name') END; INSERT INTO orders (note) VALUES ('x' || NEW.city); DELETE FROM orders WHERE customer_id = OLD.rowid; END;
