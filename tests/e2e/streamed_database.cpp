@@ -49,7 +49,10 @@ const std::vector<std::string> kNamePieces = {
     "/* not */ # a comment",
     "DELIMITER $$"};
 
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  std::string text = n < 10 ? "0" : "";
+  return text.append(std::to_string(n));
+}
 
 std::string PayloadBytes(Numbers& numbers, size_t size) {
   std::string bytes(size, '\0');
