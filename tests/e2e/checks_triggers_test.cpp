@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/canonical_dump.h"
 #include "e2e/e2e_test.h"
+#include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
+#include "e2e/source_comparison.h"
 #include "e2e/sqlite_database.h"
 #include "e2e/runner_output.h"
 
@@ -33,13 +34,10 @@ class ChecksAndTriggers : public E2eTest {
     const std::string password_file = Path("password");
     std::filesystem::remove(source);
     SqliteDatabase(source).Exec(sql);
-    std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(
-        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    ProcessResult convert = RunProcess(
-        {ZEL_HOST_PROGRAM, "convert", source, "-o", script, "--database", MariaDbServer::kDatabase,
-         "--host", MariaDbServer::kHost, "--port", std::to_string(server_->port()), "--user",
-         MariaDbServer::kUser, "--password-file", password_file, "--drop-database"});
+    WritePasswordFile(password_file);
+    std::vector<std::string> argv = HostConvertCommand(source, script, *server_, password_file);
+    argv.push_back("--drop-database");
+    ProcessResult convert = RunProcess(argv);
     EXPECT_EQ(convert.exit_code, 0) << convert.Describe() << "\n" << convert.err;
     // The host's default output, the runner, run to its end from PHP's command line.
     ProcessResult run = RunRunnerCommandLine(script, {"--drop-database"});
@@ -50,21 +48,8 @@ class ChecksAndTriggers : public E2eTest {
 
   // The differences between the rows of every table of the source and of the target.
   std::vector<std::string> Differences(const std::string& name) const {
-    DatabaseDump from = SqliteDatabase(Path(name + ".db")).Dump();
-    DatabaseDump to = DumpMariaDb(*server_, MariaDbServer::kDatabase, {});
-    std::vector<std::string> differences;
-    for (const DumpTable& table : from.tables) {
-      bool found = false;
-      for (const DumpTable& target : to.tables) {
-        if (target.name != table.name) continue;
-        found = true;
-        for (std::string& difference : CompareRows(table, target)) {
-          differences.push_back(std::move(difference));
-        }
-      }
-      if (!found) differences.push_back("\"" + table.name + "\": not in the target");
-    }
-    return differences;
+    return TableRowDifferences(SqliteDatabase(Path(name + ".db")).Dump(),
+                               DumpMariaDb(*server_, MariaDbServer::kDatabase, {}));
   }
 
   // Runs `sql` on both sides: on the source with SQLite, on the target with the client.

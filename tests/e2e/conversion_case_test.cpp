@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "e2e/case_file.h"
 #include "e2e/e2e_test.h"
+#include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
 #include "e2e/sqlite_database.h"
@@ -95,15 +95,9 @@ class ConversionCaseTest : public E2eTest, public ::testing::WithParamInterface<
   ProcessResult RunHost(const ConversionCaseFile& c, const std::string& source,
                         const std::string& script) {
     const std::string password_file = E2eEnvironment::php()->folder() + "/case_password";
-    std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(
-        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::vector<std::string> argv = {ZEL_HOST_PROGRAM, "convert", source, "-o", script,
-                                     "--database", MariaDbServer::kDatabase, "--host",
-                                     MariaDbServer::kHost, "--port",
-                                     std::to_string(server_->port()), "--user",
-                                     MariaDbServer::kUser, "--password-file", password_file,
-                                     "--drop-database"};
+    WritePasswordFile(password_file);
+    std::vector<std::string> argv = HostConvertCommand(source, script, *server_, password_file);
+    argv.push_back("--drop-database");
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     return RunProcess(argv);
   }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -23,6 +22,7 @@
 #include "e2e/corpus/seeded_rows.h"
 #include "e2e/corpus/source_objects.h"
 #include "e2e/e2e_test.h"
+#include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
 #include "e2e/sql_text.h"
@@ -202,25 +202,9 @@ class CorpusTest : public E2eTest, public ::testing::WithParamInterface<CorpusDa
   // Converts the database with the host, runs the script and dumps both sides.
   void ConvertAndRun() {
     const std::string password_file = folder_ + "/password";
-    std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(
-        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::vector<std::string> argv = {ZEL_HOST_PROGRAM,
-                                     "convert",
-                                     source_,
-                                     "-o",
-                                     script_,
-                                     "--database",
-                                     MariaDbServer::kDatabase,
-                                     "--host",
-                                     MariaDbServer::kHost,
-                                     "--port",
-                                     std::to_string(server_->port()),
-                                     "--user",
-                                     MariaDbServer::kUser,
-                                     "--password-file",
-                                     password_file,
-                                     "--drop-database"};
+    WritePasswordFile(password_file);
+    std::vector<std::string> argv = HostConvertCommand(source_, script_, *server_, password_file);
+    argv.push_back("--drop-database");
     argv.insert(argv.end(), kHostOptions.begin(), kHostOptions.end());
     ProcessResult convert = RunProcess(argv, "", std::chrono::seconds(300));
     ASSERT_EQ(convert.exit_code, 0) << convert.Describe() << "\n" << convert.err;

@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "e2e/e2e_test.h"
 #include "e2e/generated_database.h"
+#include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
-#include "e2e/sql_text.h"
+#include "e2e/source_comparison.h"
 #include "e2e/sqlite_database.h"
 
 namespace zel_e2e {
@@ -48,82 +47,6 @@ bool Has(const std::vector<std::string>& options, const std::string& option) {
   return std::find(options.begin(), options.end(), option) != options.end();
 }
 
-// The action that MySQL gets for a SQLite action word (the host's mapping: SET NULL needs
-// nullable columns, SET DEFAULT becomes SET NULL where that has the same effect, which on the
-// tests' foreign-key columns, none with a default, is where they are nullable).
-std::string MappedAction(const std::string& action, bool columns_nullable) {
-  if (action == "SET NULL" || action == "SET DEFAULT") {
-    return columns_nullable ? "SET NULL" : "NO ACTION";
-  }
-  return action;
-}
-
-// The indexes of the target without those that MariaDB makes by itself for a foreign key
-// whose columns no other index starts with (named after the constraint).
-std::vector<DumpIndex> WithoutForeignKeyIndexes(const DatabaseDump& target) {
-  std::vector<DumpIndex> kept;
-  for (const DumpIndex& index : target.indexes) {
-    bool made_for_key = false;
-    for (const DumpForeignKey& key : target.foreign_keys) {
-      made_for_key = made_for_key || (!index.unique && key.table == index.table &&
-                                      key.name == index.name && key.columns == index.columns);
-    }
-    if (!made_for_key) kept.push_back(index);
-  }
-  return kept;
-}
-
-// The differences between the rows of the source's tables and the target's of the same name.
-std::vector<std::string> CompareTableRows(const DatabaseDump& from, const DatabaseDump& to) {
-  std::vector<std::string> differences;
-  for (const DumpTable& table : from.tables) {
-    bool found = false;
-    for (const DumpTable& target : to.tables) {
-      if (target.name != table.name) continue;
-      found = true;
-      for (std::string& difference : CompareRows(table, target)) {
-        differences.push_back(std::move(difference));
-      }
-    }
-    if (!found) differences.push_back("\"" + table.name + "\": not in the target");
-  }
-  return differences;
-}
-
-// A name as the target gets it: each of the characters that the connection's database info
-// counts as garbage (| ' " \ : / * < >) replaced by "_".
-std::string FittedName(std::string name) {
-  for (char& c : name) {
-    if (std::string_view("|'\"\\:/*<>").find(c) != std::string_view::npos) c = '_';
-  }
-  return name;
-}
-
-void FitNames(std::vector<std::string>& names) {
-  for (std::string& name : names) name = FittedName(name);
-}
-
-// The source's names as the target gets them.
-void FitNames(DatabaseDump& dump) {
-  for (auto* tables : {&dump.tables, &dump.views}) {
-    for (DumpTable& table : *tables) {
-      table.name = FittedName(table.name);
-      FitNames(table.columns);
-    }
-  }
-  for (DumpIndex& index : dump.indexes) {
-    index.table = FittedName(index.table);
-    index.name = FittedName(index.name);
-    for (std::string& column : index.columns) column = FittedName(column);
-  }
-  for (DumpForeignKey& key : dump.foreign_keys) {
-    key.table = FittedName(key.table);
-    key.referenced_table = FittedName(key.referenced_table);
-    FitNames(key.columns);
-    FitNames(key.referenced_columns);
-  }
-}
-
 // Both sides of a conversion: the source's dump with its names as the target gets them, and
 // the target's dump after the script has run.
 struct Conversion {
@@ -142,25 +65,10 @@ class HostConversion : public E2eTest {
     const std::string password_file = folder + "/password";
     std::filesystem::remove(source);
     c.build(source);
-    std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(
-        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WritePasswordFile(password_file);
 
-    std::vector<std::string> argv = {ZEL_HOST_PROGRAM,
-                                     "convert",
-                                     source,
-                                     "-o",
-                                     script.empty() ? ScriptPath(c) : script,
-                                     "--database",
-                                     MariaDbServer::kDatabase,
-                                     "--host",
-                                     MariaDbServer::kHost,
-                                     "--port",
-                                     std::to_string(server_->port()),
-                                     "--user",
-                                     MariaDbServer::kUser,
-                                     "--password-file",
-                                     password_file};
+    std::vector<std::string> argv = HostConvertCommand(
+        source, script.empty() ? ScriptPath(c) : script, *server_, password_file);
     // These cases run the single script; the runner has tests of its own.
     if (!Has(c.options, "--format")) {
       argv.push_back("--format");
@@ -197,31 +105,8 @@ class HostConversion : public E2eTest {
     EXPECT_EQ(run.out.find("Error:"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("INJECTED"), std::string::npos) << run.out;
 
-    conversion.from = SqliteDatabase(source).Dump();
-    FitNames(conversion.from);
-    std::set<std::string> ordered_views;
-    for (const DumpTable& view : conversion.from.views) {
-      if (view.ordered) ordered_views.insert(view.name);
-    }
-    conversion.to = DumpMariaDb(*server_, MariaDbServer::kDatabase, ordered_views);
-  }
-
-  // The foreign keys of the source with the actions that the target gets for them.
-  std::vector<DumpForeignKey> MappedForeignKeys(const Conversion& conversion) const {
-    std::vector<DumpForeignKey> mapped = conversion.from.foreign_keys;
-    for (DumpForeignKey& key : mapped) {
-      bool nullable = true;
-      for (const std::string& column : key.columns) {
-        nullable = nullable && server_->Query(PreparedStatement(
-                                   "SELECT IS_NULLABLE FROM information_schema.COLUMNS"
-                                   " WHERE TABLE_SCHEMA = 'zel_e2e' AND TABLE_NAME = " +
-                                   MariaDbServer::SqlLiteral(key.table) + " AND COLUMN_NAME = " +
-                                   MariaDbServer::SqlLiteral(column))) == "YES\n";
-      }
-      key.on_delete = MappedAction(key.on_delete, nullable);
-      key.on_update = MappedAction(key.on_update, nullable);
-    }
-    return mapped;
+    conversion.from = SourceDump(source);
+    conversion.to = TargetDump(*server_, conversion.from);
   }
 };
 
@@ -236,11 +121,12 @@ TEST_P(HostConversionTest, TablesRowsAndKeysEqualTheSource) {
 
   // Tables and columns, then every row and value.
   ASSERT_EQ(TableLines(to.tables), TableLines(from.tables)) << conversion.warnings;
-  EXPECT_EQ(CompareTableRows(from, to), std::vector<std::string>{});
+  EXPECT_EQ(TableRowDifferences(from, to), std::vector<std::string>{});
   // Indexes and foreign keys as mapped.
   EXPECT_EQ(IndexLines(WithoutForeignKeyIndexes(to)), IndexLines(from.indexes))
       << conversion.warnings;
-  EXPECT_EQ(ForeignKeyLines(to.foreign_keys), ForeignKeyLines(MappedForeignKeys(conversion)))
+  EXPECT_EQ(ForeignKeyLines(to.foreign_keys),
+            ForeignKeyLines(MappedForeignKeys(conversion.from, *server_)))
       << conversion.warnings;
 }
 
@@ -285,7 +171,7 @@ TEST_F(HostConversion, ForeignKeyOnAKeyWrittenAsBinaryIsKept) {
             std::vector<std::string>{
                 "child (code) -> parent (code) ON DELETE NO ACTION ON UPDATE NO ACTION"})
       << conversion.warnings;
-  EXPECT_EQ(CompareTableRows(conversion.from, conversion.to), std::vector<std::string>{});
+  EXPECT_EQ(TableRowDifferences(conversion.from, conversion.to), std::vector<std::string>{});
 }
 
 // A second conversion appended to the script of a first: the script creates and fills the
@@ -299,13 +185,12 @@ TEST_F(HostConversion, AppendedConversionAddsToTheScript) {
   ASSERT_EQ(convert.exit_code, 0) << convert.err;
   Conversion conversion;
   ASSERT_NO_FATAL_FAILURE(RunAndDump(first, conversion));
-  DatabaseDump appended = SqliteDatabase(SourcePath(second)).Dump();
-  FitNames(appended);
+  DatabaseDump appended = SourceDump(SourcePath(second));
   DatabaseDump& from = conversion.from;
   from.tables.insert(from.tables.end(), appended.tables.begin(), appended.tables.end());
   from.views.insert(from.views.end(), appended.views.begin(), appended.views.end());
   EXPECT_EQ(TableLines(conversion.to.tables), TableLines(from.tables));
-  EXPECT_EQ(CompareTableRows(from, conversion.to), std::vector<std::string>{});
+  EXPECT_EQ(TableRowDifferences(from, conversion.to), std::vector<std::string>{});
   EXPECT_EQ(TableLines(conversion.to.views), TableLines(from.views));
 }
 
@@ -330,7 +215,7 @@ TEST_F(HostConversion, RowLargerThanThePacketLimitArrivesOrIsRefused) {
   Conversion conversion;
   conversion.warnings = convert.err;
   ASSERT_NO_FATAL_FAILURE(RunAndDump(c, conversion));
-  EXPECT_EQ(CompareTableRows(conversion.from, conversion.to), std::vector<std::string>{});
+  EXPECT_EQ(TableRowDifferences(conversion.from, conversion.to), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_test.h"
+#include "e2e/host_command.h"
 #include "e2e/process_runner.h"
 #include "e2e/script_model.h"
 #include "e2e/sqlite_database.h"
@@ -29,28 +29,10 @@ class OldestServerTest : public E2eTest {
   ProcessResult Convert(const std::string& source, const std::string& script,
                         const std::vector<std::string>& options) {
     const std::string password_file = E2eEnvironment::php()->folder() + "/oldest_password";
-    std::ofstream(password_file) << MariaDbServer::kPassword << "\n";
-    std::filesystem::permissions(
-        password_file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::vector<std::string> argv = {ZEL_HOST_PROGRAM,
-                                     "convert",
-                                     source,
-                                     "-o",
-                                     script,
-                                     "--database",
-                                     MariaDbServer::kDatabase,
-                                     "--host",
-                                     MariaDbServer::kHost,
-                                     "--port",
-                                     std::to_string(server_->port()),
-                                     "--user",
-                                     MariaDbServer::kUser,
-                                     "--password-file",
-                                     password_file,
-                                     "--drop-database",
-                                     // The planned text is what this test reads: one script.
-                                     "--format",
-                                     "script"};
+    WritePasswordFile(password_file);
+    std::vector<std::string> argv = HostConvertCommand(source, script, *server_, password_file);
+    // The planned text is what this test reads: one script.
+    argv.insert(argv.end(), {"--drop-database", "--format", "script"});
     argv.insert(argv.end(), options.begin(), options.end());
     return RunProcess(argv);
   }

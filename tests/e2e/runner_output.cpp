@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include "e2e/host_command.h"
+
 namespace zel_e2e {
 
 namespace {
@@ -24,21 +26,8 @@ ProcessResult ConvertForRunner(const std::string& source, const std::string& fol
                                const std::string& name, const std::string& password_file,
                                const std::vector<std::string>& options, const MariaDbServer& server,
                                RunnerOutput& output, std::string& why) {
-  std::vector<std::string> argv = {ZEL_HOST_PROGRAM,
-                                   "convert",
-                                   source,
-                                   "-o",
-                                   folder + "/" + name + ".php",
-                                   "--database",
-                                   MariaDbServer::kDatabase,
-                                   "--host",
-                                   MariaDbServer::kHost,
-                                   "--port",
-                                   std::to_string(server.port()),
-                                   "--user",
-                                   MariaDbServer::kUser,
-                                   "--password-file",
-                                   password_file};
+  std::vector<std::string> argv =
+      HostConvertCommand(source, folder + "/" + name + ".php", server, password_file);
   argv.insert(argv.end(), options.begin(), options.end());
   ProcessResult result = RunProcess(argv);
   if (result.Succeeded() && !ReadRunnerOutput(folder, name, result.out + result.err, output, why)) {

@@ -35,42 +35,6 @@ std::string MappedAction(const std::string& action, bool columns_nullable) {
   return action;
 }
 
-// The foreign keys of the source with the actions that the target gets for them.
-std::vector<DumpForeignKey> MappedForeignKeys(const DatabaseDump& source,
-                                              const MariaDbServer& server) {
-  std::vector<DumpForeignKey> mapped = source.foreign_keys;
-  for (DumpForeignKey& key : mapped) {
-    bool nullable = true;
-    for (const std::string& column : key.columns) {
-      nullable =
-          nullable && server.Query(PreparedStatement(
-                          "SELECT IS_NULLABLE FROM information_schema.COLUMNS"
-                          " WHERE TABLE_SCHEMA = " +
-                          MariaDbServer::SqlLiteral(MariaDbServer::kDatabase) +
-                          " AND TABLE_NAME = " + MariaDbServer::SqlLiteral(key.table) +
-                          " AND COLUMN_NAME = " + MariaDbServer::SqlLiteral(column))) == "YES\n";
-    }
-    key.on_delete = MappedAction(key.on_delete, nullable);
-    key.on_update = MappedAction(key.on_update, nullable);
-  }
-  return mapped;
-}
-
-// The indexes of the target without those that MariaDB makes by itself for a foreign key
-// whose columns no other index starts with (named after the constraint).
-std::vector<DumpIndex> WithoutForeignKeyIndexes(const DatabaseDump& target) {
-  std::vector<DumpIndex> kept;
-  for (const DumpIndex& index : target.indexes) {
-    bool made_for_key = false;
-    for (const DumpForeignKey& key : target.foreign_keys) {
-      made_for_key = made_for_key || (!index.unique && key.table == index.table &&
-                                      key.name == index.name && key.columns == index.columns);
-    }
-    if (!made_for_key) kept.push_back(index);
-  }
-  return kept;
-}
-
 // The lines of `expected` missing from `actual` and those of `actual` not expected, named by
 // what they are.
 void AddLineDifferences(const std::string& what, std::vector<std::string> expected,
@@ -130,6 +94,55 @@ DatabaseDump TargetDump(const MariaDbServer& server, const DatabaseDump& source)
     if (view.ordered) ordered_views.insert(view.name);
   }
   return DumpMariaDb(server, MariaDbServer::kDatabase, ordered_views);
+}
+
+std::vector<DumpForeignKey> MappedForeignKeys(const DatabaseDump& source,
+                                              const MariaDbServer& server) {
+  std::vector<DumpForeignKey> mapped = source.foreign_keys;
+  for (DumpForeignKey& key : mapped) {
+    bool nullable = true;
+    for (const std::string& column : key.columns) {
+      nullable =
+          nullable && server.Query(PreparedStatement(
+                          "SELECT IS_NULLABLE FROM information_schema.COLUMNS"
+                          " WHERE TABLE_SCHEMA = " +
+                          MariaDbServer::SqlLiteral(MariaDbServer::kDatabase) +
+                          " AND TABLE_NAME = " + MariaDbServer::SqlLiteral(key.table) +
+                          " AND COLUMN_NAME = " + MariaDbServer::SqlLiteral(column))) == "YES\n";
+    }
+    key.on_delete = MappedAction(key.on_delete, nullable);
+    key.on_update = MappedAction(key.on_update, nullable);
+  }
+  return mapped;
+}
+
+std::vector<DumpIndex> WithoutForeignKeyIndexes(const DatabaseDump& target) {
+  std::vector<DumpIndex> kept;
+  for (const DumpIndex& index : target.indexes) {
+    bool made_for_key = false;
+    for (const DumpForeignKey& key : target.foreign_keys) {
+      made_for_key = made_for_key || (!index.unique && key.table == index.table &&
+                                      key.name == index.name && key.columns == index.columns);
+    }
+    if (!made_for_key) kept.push_back(index);
+  }
+  return kept;
+}
+
+std::vector<std::string> TableRowDifferences(const DatabaseDump& from, const DatabaseDump& to) {
+  std::vector<std::string> differences;
+  for (const DumpTable& table : from.tables) {
+    bool found = false;
+    for (const DumpTable& target : to.tables) {
+      if (target.name != table.name) continue;
+      found = true;
+      for (std::string& difference : CompareRows(table, target)) {
+        differences.push_back(std::move(difference));
+      }
+    }
+    if (!found) differences.push_back("\"" + table.name + "\": not in the target");
+  }
+  return differences;
 }
 
 std::vector<std::string> SourceDifferences(const DatabaseDump& source, const DatabaseDump& target,

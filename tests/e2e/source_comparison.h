@@ -20,6 +20,17 @@ DatabaseDump SourceDump(const std::string& path);
 // source keep their order.
 DatabaseDump TargetDump(const MariaDbServer& server, const DatabaseDump& source);
 
+// The foreign keys of the source with the actions that the target gets for them (SET NULL and
+// SET DEFAULT become SET NULL where the key's columns are nullable there, else NO ACTION).
+std::vector<DumpForeignKey> MappedForeignKeys(const DatabaseDump& source,
+                                              const MariaDbServer& server);
+// The indexes of the target without those that MariaDB makes by itself for a foreign key
+// whose columns no other index starts with (named after the constraint).
+std::vector<DumpIndex> WithoutForeignKeyIndexes(const DatabaseDump& target);
+// The differences between the rows of each table of `from` and those of the table of the same
+// name in `to`, and the tables of `from` that `to` lacks; empty when they agree.
+std::vector<std::string> TableRowDifferences(const DatabaseDump& from, const DatabaseDump& to);
+
 // What differs between the source and the target, one sentence each; empty when they agree.
 std::vector<std::string> SourceDifferences(const DatabaseDump& source, const DatabaseDump& target,
                                            const MariaDbServer& server);

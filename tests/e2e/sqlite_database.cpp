@@ -7,115 +7,27 @@
 #include <set>
 #include <stdexcept>
 
+#include "e2e/sqlite_statement.h"
+
 namespace zel_e2e {
 
 namespace {
 
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"') quoted += '"';
+// A value read from SQLite as the canonical dump holds it.
+DumpValue DumpValueOf(const SqliteValue& value) {
+  switch (value.kind) {
+    case SqliteValue::Kind::kInteger:
+      return DumpValue::Number(CanonicalNumber(value.integer));
+    case SqliteValue::Kind::kReal:
+      return DumpValue::Number(CanonicalNumber(value.real));
+    case SqliteValue::Kind::kText:
+    case SqliteValue::Kind::kBlob:
+      return DumpValue::Bytes(value.bytes);
+    case SqliteValue::Kind::kNull:
+      break;
   }
-  return quoted + "\"";
+  return DumpValue::Null();
 }
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// One prepared statement, finalized with the object.
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement_, nullptr) !=
-        SQLITE_OK) {
-      throw std::runtime_error("SQLite cannot prepare \"" + sql + "\": " + sqlite3_errmsg(db));
-    }
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void BindText(int position, const std::string& text) {
-    Check(sqlite3_bind_text(statement_, position, text.data(), static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
-  }
-  void Bind(int position, const SqliteValue& value) {
-    switch (value.kind) {
-      case SqliteValue::Kind::kInteger:
-        Check(sqlite3_bind_int64(statement_, position, value.integer));
-        break;
-      case SqliteValue::Kind::kReal:
-        Check(sqlite3_bind_double(statement_, position, value.real));
-        break;
-      case SqliteValue::Kind::kText:
-        BindText(position, value.bytes);
-        break;
-      case SqliteValue::Kind::kBlob:
-        Check(sqlite3_bind_blob64(statement_, position, value.bytes.data(), value.bytes.size(),
-                                  SQLITE_TRANSIENT));
-        break;
-      case SqliteValue::Kind::kNull:
-        Check(sqlite3_bind_null(statement_, position));
-        break;
-    }
-  }
-  // True while there is a row.
-  bool Step() {
-    const int result = sqlite3_step(statement_);
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
-    throw std::runtime_error(std::string("SQLite statement failed: ") + sqlite3_errmsg(db_));
-  }
-  void Reset() {
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-  }
-  int Columns() const { return sqlite3_column_count(statement_); }
-  std::string ColumnName(int column) const { return sqlite3_column_name(statement_, column); }
-  std::string Text(int column) const {
-    const auto* text = sqlite3_column_text(statement_, column);
-    return text == nullptr
-               ? std::string()
-               : std::string(reinterpret_cast<const char*>(text),
-                             static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
-  }
-  int64_t Integer(int column) const { return sqlite3_column_int64(statement_, column); }
-  bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-  DumpValue Value(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
-      case SQLITE_INTEGER:
-        return DumpValue::Number(CanonicalNumber(Integer(column)));
-      case SQLITE_FLOAT:
-        return DumpValue::Number(CanonicalNumber(sqlite3_column_double(statement_, column)));
-      case SQLITE_TEXT:
-        return DumpValue::Bytes(Text(column));
-      case SQLITE_BLOB: {
-        const void* blob = sqlite3_column_blob(statement_, column);
-        const int size = sqlite3_column_bytes(statement_, column);
-        return DumpValue::Bytes(blob == nullptr ? std::string()
-                                                : std::string(static_cast<const char*>(blob),
-                                                              static_cast<size_t>(size)));
-      }
-      default:
-        return DumpValue::Null();
-    }
-  }
-
- private:
-  void Check(int result) {
-    if (result != SQLITE_OK) {
-      throw std::runtime_error(std::string("SQLite cannot bind a value: ") + sqlite3_errmsg(db_));
-    }
-  }
-
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
 
 }  // namespace
 
@@ -141,7 +53,7 @@ void SqliteDatabase::Exec(const std::string& sql) {
 void SqliteDatabase::Insert(const std::string& sql,
                             const std::vector<std::vector<SqliteValue>>& rows) {
   Exec("BEGIN;");
-  Statement statement(db_, sql);
+  SqliteStatement statement(db_, sql);
   for (const auto& row : rows) {
     for (size_t i = 0; i < row.size(); ++i) statement.Bind(static_cast<int>(i + 1), row[i]);
     statement.Step();
@@ -153,11 +65,11 @@ void SqliteDatabase::Insert(const std::string& sql,
 DumpTable SqliteDatabase::ReadRows(const std::string& name, const std::string& select) {
   DumpTable table;
   table.name = name;
-  Statement rows(db_, select);
+  SqliteStatement rows(db_, select);
   for (int c = 0; c < rows.Columns(); ++c) table.columns.push_back(rows.ColumnName(c));
   while (rows.Step()) {
     std::vector<DumpValue> row;
-    for (int c = 0; c < rows.Columns(); ++c) row.push_back(rows.Value(c));
+    for (int c = 0; c < rows.Columns(); ++c) row.push_back(DumpValueOf(rows.Value(c)));
     table.rows.push_back(std::move(row));
   }
   return table;
@@ -167,9 +79,9 @@ DatabaseDump SqliteDatabase::Dump() {
   DatabaseDump dump;
   std::vector<std::pair<std::string, std::string>> objects;  // type, name
   {
-    Statement list(db_,
-                   "SELECT type, name, sql FROM sqlite_schema WHERE type IN ('table', 'view')"
-                   " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid;");
+    SqliteStatement list(db_,
+                         "SELECT type, name, sql FROM sqlite_schema WHERE type IN ('table', 'view')"
+                         " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid;");
     while (list.Step()) {
       const std::string type = list.Text(0);
       const std::string name = list.Text(1);
@@ -178,12 +90,12 @@ DatabaseDump SqliteDatabase::Dump() {
         // dump by its name alone, as an unreadable table is.
         DumpTable view;
         try {
-          view = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+          view = ReadRows(name, "SELECT * FROM " + SqliteQuoted(name) + ";");
         } catch (const std::exception&) {
           view = DumpTable{};
           view.name = name;
         }
-        view.ordered = Upper(list.Text(2)).find("ORDER BY") != std::string::npos;
+        view.ordered = AsciiUpper(list.Text(2)).find("ORDER BY") != std::string::npos;
         dump.views.push_back(std::move(view));
       } else {
         objects.emplace_back(type, name);
@@ -198,7 +110,7 @@ DatabaseDump SqliteDatabase::Dump() {
   for (const auto& [type, name] : objects) {
     DumpTable table;
     try {
-      table = ReadRows(name, "SELECT * FROM " + Quoted(name) + ";");
+      table = ReadRows(name, "SELECT * FROM " + SqliteQuoted(name) + ";");
     } catch (const std::exception&) {
       table.name = name;
       dump.tables.push_back(std::move(table));
@@ -206,7 +118,7 @@ DatabaseDump SqliteDatabase::Dump() {
       continue;
     }
     std::vector<std::pair<int64_t, std::string>> key;
-    Statement columns(db_, "SELECT name, pk FROM pragma_table_info(?) ORDER BY cid;");
+    SqliteStatement columns(db_, "SELECT name, pk FROM pragma_table_info(?) ORDER BY cid;");
     columns.BindText(1, name);
     while (columns.Step()) {
       if (columns.Integer(1) > 0) key.emplace_back(columns.Integer(1), columns.Text(0));
@@ -221,15 +133,15 @@ DatabaseDump SqliteDatabase::Dump() {
     if (!primary.columns.empty()) dump.indexes.push_back(primary);
     primary_keys[name] = primary.columns;
 
-    Statement indexes(db_,
-                      "SELECT name, \"unique\", origin FROM pragma_index_list(?)"
-                      " WHERE origin <> 'pk' ORDER BY name;");
+    SqliteStatement indexes(db_,
+                            "SELECT name, \"unique\", origin FROM pragma_index_list(?)"
+                            " WHERE origin <> 'pk' ORDER BY name;");
     indexes.BindText(1, name);
     while (indexes.Step()) {
       DumpIndex index{name, indexes.Text(0), false, indexes.Integer(1) != 0, {}};
-      Statement parts(db_,
-                      "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1"
-                      " ORDER BY seqno;");
+      SqliteStatement parts(db_,
+                            "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1"
+                            " ORDER BY seqno;");
       parts.BindText(1, index.name);
       while (parts.Step()) {
         const std::string column = parts.IsNull(0) ? "(expression)" : parts.Text(0);
@@ -241,9 +153,9 @@ DatabaseDump SqliteDatabase::Dump() {
   }
   for (const auto& [type, name] : objects) {
     if (unreadable.count(name)) continue;
-    Statement keys(db_,
-                   "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete"
-                   " FROM pragma_foreign_key_list(?) ORDER BY id, seq;");
+    SqliteStatement keys(db_,
+                         "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete"
+                         " FROM pragma_foreign_key_list(?) ORDER BY id, seq;");
     keys.BindText(1, name);
     int64_t current = -1;
     while (keys.Step()) {

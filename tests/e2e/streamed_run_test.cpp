@@ -3,10 +3,10 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "e2e/host_command.h"
 #include "e2e/html_text.h"
 #include "e2e/html_validator.h"
 #include "e2e/source_comparison.h"
@@ -59,8 +59,7 @@ void StreamedRunTest::Convert(const std::vector<std::string>& options) {
     shared.folder = std::make_unique<TempFolder>("zel-e2e-streamed-outputs-");
     shared.source = shared.folder->path() + "/source.db";
     shared.password_file = shared.folder->path() + "/password";
-    std::ofstream(shared.password_file) << MariaDbServer::kPassword << "\n";
-    fs::permissions(shared.password_file, fs::perms::owner_read | fs::perms::owner_write);
+    WritePasswordFile(shared.password_file);
     ASSERT_NO_THROW(BuildStreamedDatabase(shared.source, kBulkRows, kRowBytes));
     shared.source_dump = SourceDump(shared.source);
   }

@@ -11,111 +11,11 @@
 #include <stdexcept>
 
 #include "e2e/sqlite_database.h"
+#include "e2e/sqlite_statement.h"
 
 namespace zel_e2e {
 
 namespace {
-
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-// One prepared statement over an open connection, finalized with the object.
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement_, nullptr) !=
-        SQLITE_OK) {
-      throw std::runtime_error("SQLite cannot prepare \"" + sql + "\": " + sqlite3_errmsg(db));
-    }
-  }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  void BindText(int position, const std::string& text) {
-    sqlite3_bind_text(statement_, position, text.data(), static_cast<int>(text.size()),
-                      SQLITE_TRANSIENT);
-  }
-  void Bind(int position, const SqliteValue& value) {
-    switch (value.kind) {
-      case SqliteValue::Kind::kInteger:
-        sqlite3_bind_int64(statement_, position, value.integer);
-        break;
-      case SqliteValue::Kind::kReal:
-        sqlite3_bind_double(statement_, position, value.real);
-        break;
-      case SqliteValue::Kind::kText:
-        BindText(position, value.bytes);
-        break;
-      case SqliteValue::Kind::kBlob:
-        sqlite3_bind_blob64(statement_, position, value.bytes.data(), value.bytes.size(),
-                            SQLITE_TRANSIENT);
-        break;
-      case SqliteValue::Kind::kNull:
-        sqlite3_bind_null(statement_, position);
-        break;
-    }
-  }
-  // True while there is a row; throws on a failure.
-  bool Step() {
-    const int result = sqlite3_step(statement_);
-    if (result == SQLITE_ROW) return true;
-    if (result == SQLITE_DONE) return false;
-    throw std::runtime_error(sqlite3_errmsg(db_));
-  }
-  // Runs an INSERT once; false when SQLite refused the row.
-  bool TryStep() {
-    const int result = sqlite3_step(statement_);
-    sqlite3_reset(statement_);
-    sqlite3_clear_bindings(statement_);
-    return result == SQLITE_DONE;
-  }
-  std::string Text(int column) const {
-    const auto* text = sqlite3_column_text(statement_, column);
-    return text == nullptr
-               ? std::string()
-               : std::string(reinterpret_cast<const char*>(text),
-                             static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
-  }
-  int64_t Integer(int column) const { return sqlite3_column_int64(statement_, column); }
-  bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
-  SqliteValue Value(int column) const {
-    switch (sqlite3_column_type(statement_, column)) {
-      case SQLITE_INTEGER:
-        return zel_e2e::Integer(Integer(column));
-      case SQLITE_FLOAT:
-        return Real(sqlite3_column_double(statement_, column));
-      case SQLITE_TEXT:
-        return zel_e2e::Text(Text(column));
-      case SQLITE_BLOB: {
-        const void* blob = sqlite3_column_blob(statement_, column);
-        return Blob(blob == nullptr ? std::string()
-                                    : std::string(static_cast<const char*>(blob),
-                                                  static_cast<size_t>(
-                                                      sqlite3_column_bytes(statement_, column))));
-      }
-      default:
-        return Null();
-    }
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
-};
 
 struct Column {
   std::string name;
@@ -182,11 +82,11 @@ void ReadLiterals(const std::string& sql, Table& table) {
 
 std::vector<Table> ReadTables(sqlite3* db) {
   std::vector<Table> tables;
-  Statement list(db,
-                 "SELECT l.name, l.wr, s.sql FROM pragma_table_list AS l"
-                 " JOIN sqlite_schema AS s ON s.name = l.name"
-                 " WHERE l.schema = 'main' AND l.type = 'table' AND s.type = 'table'"
-                 " AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid;");
+  SqliteStatement list(db,
+                       "SELECT l.name, l.wr, s.sql FROM pragma_table_list AS l"
+                       " JOIN sqlite_schema AS s ON s.name = l.name"
+                       " WHERE l.schema = 'main' AND l.type = 'table' AND s.type = 'table'"
+                       " AND l.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid;");
   while (list.Step()) {
     Table table;
     table.name = list.Text(0);
@@ -195,7 +95,7 @@ std::vector<Table> ReadTables(sqlite3* db) {
     ReadLiterals(table.sql, table);
     tables.push_back(std::move(table));
   }
-  Statement triggers(db, "SELECT tbl_name, sql FROM sqlite_schema WHERE type = 'trigger';");
+  SqliteStatement triggers(db, "SELECT tbl_name, sql FROM sqlite_schema WHERE type = 'trigger';");
   while (triggers.Step()) {
     for (Table& table : tables) {
       if (table.name == triggers.Text(0)) ReadLiterals(triggers.Text(1), table);
@@ -203,14 +103,14 @@ std::vector<Table> ReadTables(sqlite3* db) {
   }
   for (Table& table : tables) {
     std::set<std::string> key_columns;
-    Statement columns(db,
-                      "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?)"
-                      " ORDER BY cid;");
+    SqliteStatement columns(db,
+                            "SELECT name, type, \"notnull\", pk, hidden FROM pragma_table_xinfo(?)"
+                            " ORDER BY cid;");
     columns.BindText(1, table.name);
     int primary_columns = 0;
     while (columns.Step()) {
       if (columns.Integer(4) != 0) continue;  // a generated column
-      Column column{columns.Text(0), Upper(columns.Text(1)), columns.Integer(2) != 0,
+      Column column{columns.Text(0), AsciiUpper(columns.Text(1)), columns.Integer(2) != 0,
                     columns.Integer(3) > 0, false};
       primary_columns += column.in_key ? 1 : 0;
       table.columns.push_back(std::move(column));
@@ -219,17 +119,18 @@ std::vector<Table> ReadTables(sqlite3* db) {
       column.rowid_key =
           primary_columns == 1 && column.in_key && column.type == "INTEGER" && !table.without_rowid;
     }
-    Statement unique(db,
-                     "SELECT i.name FROM pragma_index_list(?) AS l, pragma_index_info(l.name) AS i"
-                     " WHERE l.\"unique\" = 1;");
+    SqliteStatement unique(
+        db,
+        "SELECT i.name FROM pragma_index_list(?) AS l, pragma_index_info(l.name) AS i"
+        " WHERE l.\"unique\" = 1;");
     unique.BindText(1, table.name);
     while (unique.Step()) key_columns.insert(unique.Text(0));
     for (Column& column : table.columns)
       column.in_key = column.in_key || key_columns.count(column.name);
 
-    Statement keys(db,
-                   "SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?)"
-                   " ORDER BY id, seq;");
+    SqliteStatement keys(db,
+                         "SELECT id, \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?)"
+                         " ORDER BY id, seq;");
     keys.BindText(1, table.name);
     int64_t current = -1;
     while (keys.Step()) {
@@ -245,7 +146,7 @@ std::vector<Table> ReadTables(sqlite3* db) {
 }
 
 int64_t RowCount(sqlite3* db, const std::string& table) {
-  Statement count(db, "SELECT count(*) FROM " + Quoted(table) + ";");
+  SqliteStatement count(db, "SELECT count(*) FROM " + SqliteQuoted(table) + ";");
   count.Step();
   return count.Integer(0);
 }
@@ -254,7 +155,7 @@ int64_t RowCount(sqlite3* db, const std::string& table) {
 // or its rowid.
 std::vector<std::string> PrimaryKeyOf(sqlite3* db, const std::string& table) {
   std::vector<std::pair<int64_t, std::string>> key;
-  Statement columns(db, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0;");
+  SqliteStatement columns(db, "SELECT name, pk FROM pragma_table_info(?) WHERE pk > 0;");
   columns.BindText(1, table);
   while (columns.Step()) key.emplace_back(columns.Integer(1), columns.Text(0));
   std::sort(key.begin(), key.end());
@@ -392,19 +293,19 @@ int FillTable(sqlite3* db, const Table& table, ValueMaker& values) {
   for (const Column& column : table.columns) {
     if (!column.rowid_key) columns.push_back(&column);
   }
-  std::string sql = "INSERT INTO " + Quoted(table.name);
+  std::string sql = "INSERT INTO " + SqliteQuoted(table.name);
   if (columns.empty()) {
     sql += " DEFAULT VALUES;";
   } else {
     std::string names;
     std::string marks;
     for (const Column* column : columns) {
-      names += (names.empty() ? "" : ", ") + Quoted(column->name);
+      names += (names.empty() ? "" : ", ") + SqliteQuoted(column->name);
       marks += marks.empty() ? "?" : ", ?";
     }
     sql += " (" + names + ") VALUES (" + marks + ");";
   }
-  Statement insert(db, sql);
+  SqliteStatement insert(db, sql);
 
   // The referenced rows of each foreign key.
   std::vector<std::vector<std::vector<SqliteValue>>> parents;
@@ -413,11 +314,12 @@ int FillTable(sqlite3* db, const Table& table, ValueMaker& values) {
         key.parent_columns.empty() ? PrimaryKeyOf(db, key.parent) : key.parent_columns;
     std::string select;
     for (const std::string& column : referenced) {
-      select += (select.empty() ? "" : ", ") + (column == "rowid" ? column : Quoted(column));
+      select += (select.empty() ? "" : ", ") + (column == "rowid" ? column : SqliteQuoted(column));
     }
     std::vector<std::vector<SqliteValue>> rows;
     try {
-      Statement read(db, "SELECT " + select + " FROM " + Quoted(key.parent) + " LIMIT 50;");
+      SqliteStatement read(db,
+                           "SELECT " + select + " FROM " + SqliteQuoted(key.parent) + " LIMIT 50;");
       while (read.Step()) {
         std::vector<SqliteValue> row;
         for (size_t c = 0; c < referenced.size(); ++c)
