@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +16,12 @@
 #include "host/base/sentence_text.h"
 #include "host/convert/auto_increment_writer.h"
 #include "host/convert/rule_writer.h"
+#include "host/convert/server_check_lines.h"
 #include "host/plan/object_what.h"
 #include "host/source/value_text.h"
+#include "schema/mysql_foreign_key_info.h"
+#include "schema/mysql_index_field_info.h"
+#include "schema/mysql_index_info.h"
 #include "schema/mysql_query.h"
 #include "schema/mysql_table.h"
 #include "schema/mysql_table_set.h"
@@ -68,6 +73,82 @@ bool StaysInCreate(const CZelMySQLPHPTableInfo& table, const CZelIndexInfo& inde
   return false;
 }
 
+// The field ids of `index`'s key in the order MySQL holds them (the library's index writer puts
+// auto-increment columns first), each with whether the key takes the whole column.
+std::vector<std::pair<ZelString, bool>> KeyColumns(const CZelTableInfo& table,
+                                                   const CZelIndexInfo& index) {
+  std::vector<std::pair<ZelString, bool>> front;
+  std::vector<std::pair<ZelString, bool>> rest;
+  for (const auto& column : index.Columns) {
+    if (!column) continue;
+    const auto* mysql_column = dynamic_cast<const CZelMySQLPHPIndexFieldInfo*>(column.get());
+    const bool whole = mysql_column == nullptr || mysql_column->GetSubPart() == 0;
+    const CZelFieldInfo* field = table.GetFieldInfoByID(column->GetFieldID());
+    if (field && field->GetAutoIncrement()) {
+      front.insert(front.begin(), {column->GetFieldID(), whole});
+    } else {
+      rest.emplace_back(column->GetFieldID(), whole);
+    }
+  }
+  front.insert(front.end(), rest.begin(), rest.end());
+  return front;
+}
+
+// Whether `key`'s columns (field ids) begin `columns`, each taken whole.
+bool BeginsWith(const std::vector<std::pair<ZelString, bool>>& columns,
+                const std::vector<ZelString>& key) {
+  if (key.size() > columns.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (columns[i].first != key[i] || !columns[i].second) return false;
+  }
+  return true;
+}
+
+std::vector<ZelString> KeyFields(const CZelForeignKeyInfo& key) {
+  std::vector<ZelString> fields;
+  for (const auto& pair : key.Columns) fields.push_back(pair ? pair->GetFieldID() : ZelString());
+  return fields;
+}
+
+// The index that MySQL makes for `key` when CREATE TABLE holds it: named as the key, over its
+// columns whole. Null when the server is left to decide: an index of the table begins with
+// the key's columns (the server makes none), another foreign key of the table begins with them
+// (the server keeps one index for both, as it chooses), or a column is auto-increment (the
+// index writer would move it first).
+std::unique_ptr<CZelMySQLPHPIndexInfo> ForeignKeyIndex(const CZelMySQLPHPTableInfo& table,
+                                                       const CZelForeignKeyInfo& key) {
+  const std::vector<ZelString> fields = KeyFields(key);
+  for (const auto& index : table.Indexes) {
+    if (index->GetSelected() && BeginsWith(KeyColumns(table, *index), fields)) return nullptr;
+  }
+  for (const auto& other : table.ForeignKeys) {
+    if (other.get() == &key || !other->GetSelected()) continue;
+    std::vector<std::pair<ZelString, bool>> columns;
+    for (const ZelString& field : KeyFields(*other)) columns.emplace_back(field, true);
+    if (BeginsWith(columns, fields)) return nullptr;
+  }
+  auto index = std::make_unique<CZelMySQLPHPIndexInfo>(key.GetName(), 0, 0, 0, u"");
+  for (const ZelString& id : fields) {
+    const CZelFieldInfo* field = table.GetFieldInfoByID(id);
+    if (!field || field->GetAutoIncrement()) return nullptr;
+    auto column = std::make_unique<CZelMySQLPHPIndexFieldInfo>(id, 1, field->GetNULLable(), 0);
+    column->SetFieldName(field->GetName());
+    index->Columns.push_back(std::move(column));
+  }
+  return index;
+}
+
+// Whether the runner format keeps foreign key `key` in CREATE TABLE: MariaDB's ALTER TABLE that
+// adds a foreign key in place records RESTRICT (and SET DEFAULT) as NO ACTION.
+bool KeyStaysInCreate(const CZelForeignKeyInfo& key) {
+  const auto* mysql_key = dynamic_cast<const CZelMySQLPHPForeignKeyInfo*>(&key);
+  if (!mysql_key) return true;
+  for (ForeignActions action : {mysql_key->GetActionDelete(), mysql_key->GetActionUpdate()}) {
+    if (action == faRestrict || action == faSetDefault) return true;
+  }
+  return false;
+}
+
 // Everything the writing of the script needs.
 class CZelScriptWriter {
  public:
@@ -88,6 +169,8 @@ class CZelScriptWriter {
     connection_ = &connection;
     what_ = "The output file " + Quoted(options_.output);
     try {
+      // The single script checks the server first; the runner does so among its own checks.
+      if (!steps_) WriteServerCheck(connection, options_.min_server);
       if (options_.drop_database) connection.DeleteDB(settings.database, 0);
       connection.NewDB(settings.database);
       connection.WriteLine(u"");
@@ -96,6 +179,7 @@ class CZelScriptWriter {
       session_ = SessionStatements(settings);
       WriteSessionStart();
       for (size_t t = 0; t < plan_.tables.size(); ++t) WriteTable(t);
+      WriteWaitingKeys(true);
       WriteDeferredKeys();
       summary_.checks += WriteCheckConstraints(
           connection, command_, target_, what_, [this](const ZelAfterRowsStatement& check) {
@@ -170,10 +254,11 @@ class CZelScriptWriter {
     if (!info.GetSelected() || !info.GetCopyStructure()) return;
     what_ = TableWhat(info);
     // The keys added after all rows are not part of CREATE TABLE, nor in the runner format the
-    // indexes added after the table's rows.
+    // indexes and foreign keys added after the table's rows (else the server would keep their
+    // indexes row by row).
     std::unique_ptr<CZelMySQLPHPTableInfo> created(info.Clone(0));
     std::erase_if(created->ForeignKeys, [this](const auto& key) {
-      return target_.deferred_keys.count(key->GetID()) != 0;
+      return (steps_ && !KeyStaysInCreate(*key)) || target_.deferred_keys.count(key->GetID()) != 0;
     });
     if (steps_) {
       std::erase_if(created->Indexes,
@@ -190,7 +275,38 @@ class CZelScriptWriter {
     if (steps_) {
       steps_->EndTable();
       WriteIndexesAfterRows(info);
+      created_tables_.insert(info.GetID());
+      for (const auto& key : info.ForeignKeys) {
+        if (key->GetSelected() && !KeyStaysInCreate(*key) &&
+            !target_.deferred_keys.count(key->GetID()))
+          waiting_keys_.emplace_back(&info, key.get());
+      }
+      WriteWaitingKeys(false);
     }
+  }
+
+  // The runner format: the foreign keys of the tables written so far whose table they refer to
+  // exists (`all`: every one left), each as the index that MySQL would make for it, when it
+  // makes one, and the key, so that the database is the one that CREATE TABLE would give.
+  void WriteWaitingKeys(bool all) {
+    std::vector<std::pair<const CZelMySQLPHPTableInfo*, const CZelForeignKeyInfo*>> later;
+    for (const auto& [info, key] : waiting_keys_) {
+      if (!all && !created_tables_.count(key->GetRefTableID())) {
+        later.emplace_back(info, key);
+        continue;
+      }
+      CZelMySQLPHPTable table;
+      table.Create(&table_set_, info->GetName());
+      what_ = ForeignKeyWhat(*info, *key);
+      if (std::unique_ptr<CZelMySQLPHPIndexInfo> index = ForeignKeyIndex(*info, *key)) {
+        Step(ZelStepKind::kIndex, ManifestIndex(info), zel::ToUtf8(key->GetName()));
+        table.AddIndexEx(index.get(), 0);
+      }
+      Step(ZelStepKind::kKey, ManifestIndex(info), zel::ToUtf8(key->GetName()));
+      table.AddForeignKeyEx(key, 0);
+      connection_->WriteLine(u"");
+    }
+    waiting_keys_ = std::move(later);
   }
 
   // The runner format: the indexes left out of CREATE TABLE, one ALTER TABLE each.
@@ -339,6 +455,10 @@ class CZelScriptWriter {
   std::vector<std::string> session_;
   int64_t table_index_ = -1;  // the current table's in the manifest
   std::map<const CZelTableInfo*, int64_t> manifest_index_;
+  // The runner format: the ids of the tables created so far, and the foreign keys that wait
+  // for the table they refer to.
+  std::set<ZelString> created_tables_;
+  std::vector<std::pair<const CZelMySQLPHPTableInfo*, const CZelForeignKeyInfo*>> waiting_keys_;
 };
 
 }  // namespace

@@ -32,7 +32,8 @@ std::vector<std::string> SessionStatements(const ZelRunSettings& settings);
 // metadata, the parts are cut between statements (each new part begins with the session
 // statements), the tables' values are summed into their checksums, and a table's indexes
 // other than its primary key are added after its rows, one ALTER TABLE each, as bulk loaders
-// do.
+// do; then its foreign keys (but those with RESTRICT or SET DEFAULT), each as the index that
+// CREATE TABLE would give it and the key, once the table it refers to exists.
 void WriteScript(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings,
                  const ZelConvertOptions& options, const ZelConversionPlan& plan,
                  ZelTargetDatabase& target, CZelSQLiteSource& source,

@@ -81,6 +81,29 @@ TEST_F(OldestServerTest, KeysPlannedFor767BytesRunWithCompactRows) {
   EXPECT_NE(run.out.find("767"), std::string::npos) << run.out;
 }
 
+// A single script planned for servers newer than this one stops before its first change, with a
+// sentence: the drop it was asked for does not happen and no table is made.
+TEST_F(OldestServerTest, AServerOlderThanPlannedForStopsTheScriptBeforeItsFirstChange) {
+  const std::string source = E2eEnvironment::php()->folder() + "/newer_only.db";
+  std::filesystem::remove(source);
+  SqliteDatabase(source).Exec("CREATE TABLE t (id INTEGER PRIMARY KEY); INSERT INTO t VALUES (1);");
+  const std::string script = ScriptPath("newer_only.php");
+  ProcessResult convert = Convert(source, script, {"--min-server", "mysql-8.0,mariadb-99.0"});
+  ASSERT_EQ(convert.exit_code, 0) << convert.err;
+  server_->ResetDatabase();
+  ASSERT_NO_THROW(server_->Query("CREATE TABLE kept (a INT);"));
+
+  ProcessResult run = E2eEnvironment::php()->RunFile(script);
+  EXPECT_NE(run.out.find("this script was converted for MySQL 8.0.0 or later or MariaDB 99.0.0 "
+                         "or later: use such a server, or convert again with a --min-server "
+                         "that includes this one."),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Rows("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                 "DATABASE() ORDER BY TABLE_NAME;"),
+            "kept\n");
+}
+
 TEST_F(OldestServerTest, AnUnsetNotNullNumberColumnGetsZero) {
   ASSERT_EQ(ZelMySQLPHPInit(u""), 1);
   const std::string path = ScriptPath("unset_number.php");

@@ -13,7 +13,7 @@ define('ZEL_PART_HEAD', "-- <?php exit; __halt_compiler(); ?>\n");
 define('ZEL_PROGRESS_TABLE', 'zelmysqlphp_progress');
 define('ZEL_BATCH_BYTES', 8388608);     // SQL of the INSERTs committed together
 define('ZEL_BATCH_SECONDS', 2.0);       // time of the INSERTs committed together
-define('ZEL_VERIFY_CHUNK', 20000);      // rows verified by one query
+define('ZEL_VERIFY_CHUNK', 100000);     // rows verified by one query, about
 define('ZEL_MEMORY_BASE', 16777216);    // memory besides three times the largest statement
 define('ZEL_PLAIN_CHUNK', 65536);       // bytes read at once from a plain part
 define('ZEL_GZIP_CHUNK', 16384);        // bytes read at once from a gzip part (bounds its output)
@@ -1504,7 +1504,7 @@ function zel_verify($ctx)
     $m = $ctx->m;
     $link = $ctx->link;
     if (!isset($ctx->run['detail']['verify'])) {
-        $ctx->run['detail']['verify'] = array('table' => 0, 'last' => null, 'count' => '0', 'sum' => '0',
+        $ctx->run['detail']['verify'] = array('table' => 0, 'range' => null, 'count' => '0', 'sum' => '0',
             'results' => array());
         $ctx->out->heading('Verification');
     }
@@ -1516,16 +1516,16 @@ function zel_verify($ctx)
         }
         $took = true;
         $table = $m['tables'][$v['table']];
-        $chunk = zel_verify_chunk($link, $table, $v['last']);
+        $chunk = zel_verify_chunk($link, $table, $v['range']);
         $v['count'] = zel_decimal_add($v['count'], $chunk['count']);
         $v['sum'] = zel_decimal_add($v['sum'], $chunk['sum']);
-        $v['last'] = $chunk['last'];
+        $v['range'] = $chunk['range'];
         if ($chunk['done']) {
             $v['results'][] = zel_verify_result($table, $v['count'], $v['sum']);
             $ctx->out->say('Verified table ' . $table['name'] . ': ' . $v['count'] . ' of '
                 . $table['rows'] . ' rows.');
             $v['table']++;
-            $v['last'] = null;
+            $v['range'] = null;
             $v['count'] = '0';
             $v['sum'] = '0';
         }
@@ -1541,26 +1541,60 @@ function zel_verify($ctx)
     return true;
 }
 
-// Counts and sums one chunk of a table: 20000 rows after the last order key, or the whole table
-// when it has no integer key.
-function zel_verify_chunk($link, $table, $last)
+// Counts and sums one chunk of a table: a range of its integer order key of a fixed width, or
+// the whole table in one query when it has no such key or few rows. `$range` is the place:
+// null at the start of a table, else array('next' => first key of the next chunk, 'max' => the
+// largest key, 'width' => keys per chunk). The start reads the key's smallest and largest value
+// once; the width gives about ZEL_VERIFY_CHUNK rows a chunk where the keys are spread evenly
+// (dense keys: ZEL_VERIFY_CHUNK keys), and a chunk without rows jumps to the next key there is.
+function zel_verify_chunk($link, $table, $range)
 {
     $t = zel_quote_name($table['name']);
     $r = $table['row_text'] === null ? 'NULL' : $table['row_text'];
-    if ($table['order_key'] === null) {
-        $rows = zel_rows($link, "SELECT COUNT(*), SUM(CRC32($r)) FROM $t", 'to verify table ' . $table['name']);
-        return array('count' => $rows[0][0], 'sum' => (string)$rows[0][1], 'last' => null, 'done' => true);
-    }
+    $what = 'to verify table ' . $table['name'];
     $k = $table['order_key'];
-    if ($last !== null && !preg_match('/^-?[0-9]{1,20}$/', (string)$last)) {
-        throw new ZelStop('The recorded place of the verification of ' . $table['name'] . ' is not a number.');
+    $whole = function () use ($link, $t, $r, $what) {
+        $rows = zel_rows($link, "SELECT COUNT(*), SUM(CRC32($r)) FROM $t", $what);
+        return array('count' => $rows[0][0], 'sum' => (string)$rows[0][1], 'range' => null, 'done' => true);
+    };
+    $expected = (int)$table['rows'];
+    if ($k === null || $expected <= ZEL_VERIFY_CHUNK || PHP_INT_SIZE < 8) {
+        return $whole();
     }
-    $where = $last === null ? '' : " WHERE $k > $last";
-    $rows = zel_rows($link, "SELECT COUNT(*), SUM(CRC32(r)), MAX(k) FROM (SELECT $k AS k, $r AS r FROM $t"
-        . "$where ORDER BY $k LIMIT " . ZEL_VERIFY_CHUNK . ') x', 'to verify table ' . $table['name']);
-    $count = (int)$rows[0][0];
-    return array('count' => (string)$count, 'sum' => (string)$rows[0][1],
-        'last' => $count > 0 ? (string)$rows[0][2] : $last, 'done' => $count < ZEL_VERIFY_CHUNK);
+    if ($range === null) {
+        $rows = zel_rows($link, "SELECT MIN($k), MAX($k) FROM $t", $what);
+        $min = $rows[0][0];
+        $max = $rows[0][1];
+        // Keys past PHP's integers (never from SQLite) are verified in one query.
+        if ($min === null || (string)(int)$min !== (string)$min || (string)(int)$max !== (string)$max) {
+            return $whole();
+        }
+        $spread = ((float)$max - (float)$min + 1.0) / $expected * ZEL_VERIFY_CHUNK;
+        $width = $spread >= (float)(PHP_INT_MAX >> 1) ? PHP_INT_MAX >> 1 : max(ZEL_VERIFY_CHUNK, (int)ceil($spread));
+        $range = array('next' => (int)$min, 'max' => (int)$max, 'width' => $width);
+    }
+    foreach (array('next', 'max', 'width') as $name) {
+        if (!isset($range[$name]) || !is_int($range[$name])) {
+            throw new ZelStop('The recorded place of the verification of ' . $table['name'] . ' is not a number.');
+        }
+    }
+    $from = $range['next'];
+    $to = $from > $range['max'] - ($range['width'] - 1) ? $range['max'] : $from + ($range['width'] - 1);
+    $rows = zel_rows($link, "SELECT COUNT(*), SUM(CRC32($r)) FROM $t WHERE $k >= $from AND $k <= $to", $what);
+    $chunk = array('count' => (string)$rows[0][0], 'sum' => (string)$rows[0][1], 'range' => null, 'done' => true);
+    if ($to < $range['max']) {
+        $next = $to + 1;
+        if ((int)$rows[0][0] === 0) {
+            $found = zel_rows($link, "SELECT MIN($k) FROM $t WHERE $k > $to", $what);
+            $next = $found[0][0] === null ? null : (int)$found[0][0];
+        }
+        if ($next !== null && $next <= $range['max']) {
+            $range['next'] = $next;
+            $chunk['range'] = $range;
+            $chunk['done'] = false;
+        }
+    }
+    return $chunk;
 }
 
 // The verification result of one table.

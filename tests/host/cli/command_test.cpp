@@ -48,6 +48,21 @@ if (!mysql_select_db($dbName, $dbConnect )) {
 	exit;
 }
 
+// Stop before the first change on a server older than the oldest planned for.
+if ( !($zelResult = mysql_query('SELECT VERSION()')) ) {
+	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');
+	mysql_close(); exit;
+}
+$zelRow = mysql_fetch_row($zelResult);
+mysql_free_result($zelResult);
+$zelMariaDB = stripos($zelRow[0], 'mariadb') !== false;
+$zelLeast = $zelMariaDB ? '10.2.2' : '5.7.9';
+if (!preg_match('/^(?:5\.5\.5-)?([0-9]+\.[0-9]+\.[0-9]+)/', $zelRow[0], $zelMatch) ||
+    $zelLeast === '' || version_compare($zelMatch[1], $zelLeast, '<')) {
+	echo htmlspecialchars('The server runs '.($zelMariaDB ? 'MariaDB ' : 'MySQL ').$zelRow[0].'; this script was converted for MySQL 5.7.9 or later or MariaDB 10.2.2 or later: use such a server, or convert again with a --min-server that includes this one.', ENT_QUOTES, 'UTF-8').'<BR>';
+	mysql_close(); exit;
+}
+
 // If database does not exists or was deleted - create it.
 if (!mysql_select_db($dbName))
 {
@@ -356,7 +371,7 @@ TEST_F(CommandTest, AppendsAnotherBlock) {
   ASSERT_EQ(Run({"convert", source_, "-o", output, "--append", "--legacy-php", "--no-comments"}),
             0);
   std::string script = ReadFile(output);
-  EXPECT_TRUE(script.starts_with("<?php\necho 'first';\n?>\n<?php\nif (!mysql_select_db($dbName))"))
+  EXPECT_TRUE(script.starts_with("<?php\necho 'first';\n?>\n<?php\n// Stop before the first change"))
       << script;
   EXPECT_EQ(script.find("$dbConnect"), std::string::npos);  // no second header
 }

@@ -183,6 +183,21 @@ TEST_F(RunnerFormatTest, WritesTheRunnerAndItsDataAndPrintsTheKeyOnce) {
             std::string::npos);
   EXPECT_LT(text.find("kind=index table=0 name=customer_city"),
             text.find("kind=table table=1 name=orders"));
+  // The foreign key after its table's rows too: the index that MySQL would make for it, then
+  // the key, and none of it in CREATE TABLE.
+  const size_t orders = text.find("CREATE TABLE `orders`");
+  EXPECT_EQ(text.substr(orders, text.find(") DEFAULT CHARSET", orders) - orders).find("FOREIGN"),
+            std::string::npos);
+  const size_t key_index = text.find(
+      "kind=index table=1 name=orders_ibfk_1\nALTER TABLE `orders` ADD KEY `orders_ibfk_1` "
+      "(`customer` ASC);\n");
+  const size_t foreign_key = text.find(
+      "kind=key table=1 name=orders_ibfk_1\nALTER TABLE `orders` ADD CONSTRAINT `orders_ibfk_1` "
+      "FOREIGN KEY (`customer`) REFERENCES `customer` (`id`)");
+  ASSERT_NE(key_index, std::string::npos) << text.substr(orders);
+  ASSERT_NE(foreign_key, std::string::npos) << text.substr(orders);
+  EXPECT_LT(text.rfind("INSERT INTO `orders`"), key_index);
+  EXPECT_LT(key_index, foreign_key);
   EXPECT_NE(text.find("kind=view name=big\nCREATE VIEW `big`"), std::string::npos);
   std::regex step_line("-- zel step=([0-9]+) kind=([a-z]+)");
   int64_t expected = 1;
