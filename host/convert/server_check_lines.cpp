@@ -20,16 +20,21 @@ std::string PlannedText(const ZelServerFloor& floor) {
 }
 
 // A PHP single-quoted string of UTF-8 text.
-ZelString Php(const std::string& text) { return u"'" + zel::PhpString(zel::FromUtf8(text)) + u"'"; }
+ZelString Php(const std::string& text) {
+  ZelString quoted = u"'";
+  quoted.append(zel::PhpString(zel::FromUtf8(text))).append(u"'");
+  return quoted;
+}
 
 }  // namespace
 
 void WriteServerCheck(CZelMySQLPHPDatabaseConnection& connection, const ZelServerFloor& floor) {
   const ZelString least_mysql = Php(floor.mysql ? floor.mysql->Text() : "");
   const ZelString least_mariadb = Php(floor.mariadb ? floor.mariadb->Text() : "");
-  const ZelString sentence =
-      Php("; this script was converted for " + PlannedText(floor) +
-          ": use such a server, or convert again with a --min-server that includes this one.");
+  std::string text = "; this script was converted for ";
+  text.append(PlannedText(floor))
+      .append(": use such a server, or convert again with a --min-server that includes this one.");
+  const ZelString sentence = Php(text);
   const std::vector<ZelString> lines = {
       u"// Stop before the first change on a server older than the oldest planned for.",
       u"if ( !($zelResult = mysql_query('SELECT VERSION()')) ) {",
