@@ -216,6 +216,7 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
   std::string batch_bytes = std::to_string(o.batch_bytes);
   std::string max_packet = std::to_string(o.max_packet);
   std::string busy_timeout = std::to_string(o.busy_timeout_ms);
+  std::string threads = "0";
   std::string min_server = "mysql-";
   min_server.append(o.min_server.mysql->Text()).append(",mariadb-");
   min_server.append(o.min_server.mariadb->Text());
@@ -293,6 +294,10 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
                       "Milliseconds to wait while another connection locks SOURCE (0: no wait)")
       ->type_name("MS")
       ->capture_default_str();
+  convert->add_option("--threads", threads,
+                      "Threads that read and format the rows (0: the machine's cores, at most 8)")
+      ->type_name("N")
+      ->capture_default_str();
   convert->add_flag("--legacy-php", o.legacy_php, "Script: write a script for old PHP versions");
   convert->add_option("--min-server", min_server,
                       "The oldest servers the script must run on: mysql-X.Y.Z, mariadb-X.Y.Z or "
@@ -333,7 +338,7 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     }
   }
 
-  int64_t port_number = 0, busy_timeout_number = 0, step_seconds_number = 0;
+  int64_t port_number = 0, busy_timeout_number = 0, step_seconds_number = 0, threads_number = 0;
   struct Number {
     const char* option;
     const std::string& text;
@@ -351,6 +356,7 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
            Number{"--step-seconds", step_seconds, 1, kMaxStepSeconds, " of seconds",
                   step_seconds_number},
            Number{"--part-bytes", part_bytes, 1, kMaxPartBytes, " of bytes", o.part_bytes},
+           Number{"--threads", threads, 0, kMaxThreads, "", threads_number},
        }) {
     std::optional<int64_t> value = WholeNumber(n.text, n.min, n.max);
     if (!value) {
@@ -360,6 +366,7 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
     n.value = *value;
   }
   o.port = static_cast<int>(port_number);
+  o.threads = static_cast<int>(threads_number);
   std::optional<ZelServerFloor> floor = ParseServerFloor(min_server);
   if (!floor) {
     std::string sentence =

@@ -2,9 +2,11 @@
 // what is converted and how, and the batch limits of the rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/mapping/server_floor.h"
@@ -25,6 +27,9 @@ inline constexpr int64_t kDefaultMaxPacket = int64_t{16} << 20;
 // 5 seconds by default, at most what SQLite's int holds.
 inline constexpr int kDefaultBusyTimeoutMs = kDefaultSourceBusyTimeoutMs;
 inline constexpr int kMaxBusyTimeoutMs = 2147483647;
+// Worker threads that read and format the rows: by default the machine's cores, at most 8, past
+// which the output's single writer is the limit.
+inline constexpr int kMaxThreads = 8;
 
 // What the conversion writes: the runner with its data folder (the streamed run), or the single
 // PHP script of every statement.
@@ -39,6 +44,14 @@ inline constexpr int64_t kMaxPartBytes = int64_t{1} << 40;
 
 // The environment variable that may hold the connection password.
 inline constexpr char kPasswordVariable[] = "ZELMYSQLPHP_PASSWORD";
+
+// The threads a conversion uses: `threads` when given, else the machine's cores, at most
+// kMaxThreads; at least 1.
+inline int ConversionThreads(int threads) {
+  if (threads > 0) return std::min(threads, kMaxThreads);
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : std::min(static_cast<int>(cores), kMaxThreads);
+}
 
 struct ZelConvertOptions {
   std::string source;  // the SQLite database
@@ -69,6 +82,7 @@ struct ZelConvertOptions {
   int64_t batch_rows = kDefaultBatchRows;
   int64_t batch_bytes = kDefaultBatchBytes;
   int64_t max_packet = kDefaultMaxPacket;
+  int threads = 0;  // --threads; 0: the machine's cores, at most kMaxThreads
   bool legacy_php = false;
   ZelServerFloor min_server;  // --min-server: the oldest servers the script must run on
   std::string project;       // --project: the earlier choices to take over

@@ -82,6 +82,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   plan_options.views = !options.no_views;
   plan_options.mapping.charset = settings.charset;
   plan_options.mapping.server_floor = options.min_server;
+  plan_options.threads = ConversionThreads(options.threads);
   progress.Transient("Reading " + options.source + " ...");
   ZelConversionPlan plan = PlanConversion(source, plan_options);
   for (const auto& warning : plan.warnings) progress.Warning(warning);

@@ -52,6 +52,7 @@ struct ZelPlanOptions {
   std::vector<std::string> tables;  // only these, by exact name; empty for all
   bool views = true;
   ZelMappingOptions mapping;
+  int threads = 1;  // threads that scan the rows
 };
 
 struct ZelConversionPlan {

@@ -2,7 +2,6 @@
 // printed once (also with --quiet) and stored only as its hash, the statements of the data in
 // bulk-load order with their metadata, and the whole output replaced or kept, never mixed.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -16,6 +15,7 @@
 #include "host/cli/command.h"
 #include "host/runner/data_part_file.h"
 #include "host/runner/sha256.h"
+#include "gunzip.h"
 #include "host_test_util.h"
 
 namespace {
@@ -48,22 +48,7 @@ std::set<std::string> Entries(const fs::path& folder) {
 // The SQL text of a part file: after the exit line, plain or inflated.
 std::string PartText(const std::string& file) {
   std::string rest = file.substr(kPartExitLine.size());
-  if (!rest.starts_with("\x1f\x8b")) return rest;
-  z_stream stream{};
-  inflateInit2(&stream, 15 + 16);
-  stream.next_in = reinterpret_cast<Bytef*>(rest.data());
-  stream.avail_in = static_cast<uInt>(rest.size());
-  std::string out;
-  char buffer[4096];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  return out;
+  return rest.starts_with("\x1f\x8b") ? zeltest::Gunzip(rest) : rest;
 }
 
 class RunnerFormatTest : public testing::Test {

@@ -2,7 +2,6 @@
 // the writer that the connection's plain SQL mode writes through (metadata lines, the cut at
 // statement boundaries, the parts' figures).
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "host/runner/data_part_file.h"
 #include "host/runner/data_part_writer.h"
 #include "host/runner/sha256.h"
+#include "gunzip.h"
 #include "host_test_util.h"
 #include "script/mysql_database_connection.h"
 
@@ -20,27 +20,6 @@ namespace {
 using zeltest::ReadFile;
 using zeltest::TempDir;
 using zeltest::WriteFile;
-
-// The gzip member `compressed` inflated; fails the test when it is not one whole member.
-std::string Gunzip(const std::string& compressed) {
-  z_stream stream{};
-  EXPECT_EQ(inflateInit2(&stream, 15 + 16), Z_OK);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  std::string out;
-  char buffer[4096];
-  int result = Z_OK;
-  while (result == Z_OK) {
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    out.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  EXPECT_EQ(result, Z_STREAM_END);
-  EXPECT_EQ(stream.avail_in, 0u) << "bytes after the member";
-  inflateEnd(&stream);
-  return out;
-}
 
 // Bytes that do not compress.
 std::string RandomBytes(size_t size) {
@@ -80,7 +59,7 @@ TEST_F(DataPartFileTest, CompressesWhereItPaysAndKeepsTheExitLinePlain) {
   ASSERT_TRUE(file.starts_with(kPartExitLine));
   ASSERT_EQ(file.substr(kPartExitLine.size(), 2), "\x1f\x8b");
   EXPECT_TRUE(part.gzip);
-  EXPECT_EQ(Gunzip(file.substr(kPartExitLine.size())), head + text);
+  EXPECT_EQ(zeltest::Gunzip(file.substr(kPartExitLine.size())), head + text);
   EXPECT_EQ(part.file, "part-0001.php");
   EXPECT_EQ(part.bytes, static_cast<int64_t>(file.size()));
   EXPECT_EQ(part.sql_bytes, static_cast<int64_t>(head.size() + text.size()));
