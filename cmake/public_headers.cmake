@@ -12,6 +12,7 @@ set(ZEL_PUBLIC_HEADERS
   data/recordset.h
   data/sql_literal.h
   data/statement_buffer.h
+  data/utf8_literal.h
   data/variant.h
 
   frame/exception.h

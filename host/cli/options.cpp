@@ -298,6 +298,10 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
                       "Threads that read and format the rows (0: the machine's cores, at most 8)")
       ->type_name("N")
       ->capture_default_str();
+  // Hidden: the reference path that the tests compare the row formatter's output with.
+  convert->add_flag("--library-rows", o.library_rows,
+                    "Write the rows through the library's recordset on one thread")
+      ->group("");
   convert->add_flag("--legacy-php", o.legacy_php, "Script: write a script for old PHP versions");
   convert->add_option("--min-server", min_server,
                       "The oldest servers the script must run on: mysql-X.Y.Z, mariadb-X.Y.Z or "

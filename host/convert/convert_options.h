@@ -83,6 +83,9 @@ struct ZelConvertOptions {
   int64_t batch_bytes = kDefaultBatchBytes;
   int64_t max_packet = kDefaultMaxPacket;
   int threads = 0;  // --threads; 0: the machine's cores, at most kMaxThreads
+  // The rows go through the library's recordset on one thread instead of the row formatter: the
+  // reference that the formatter's output is compared with, byte for byte.
+  bool library_rows = false;
   bool legacy_php = false;
   ZelServerFloor min_server;  // --min-server: the oldest servers the script must run on
   std::string project;       // --project: the earlier choices to take over

@@ -33,6 +33,8 @@ class CZelRunnerSteps {
   // The value of written column `column` of the current row of the last table added.
   void RowValue(size_t column, const ZelSourceValue& value, ZelTargetKind kind);
   void EndRow() { checksum_->EndRow(); }
+  // The checksum of the last table added, for writers that feed it themselves.
+  CZelTableChecksum* Checksum() { return checksum_.get(); }
   // The last table's rows are all written: its checksum is complete.
   void EndTable();
   void AddView(const std::string& name) { views_.push_back(name); }

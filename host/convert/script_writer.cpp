@@ -11,10 +11,12 @@
 #include "data/encoding.h"
 #include "data/mysql_recordset.h"
 #include "data/sql_literal.h"
+#include "data/utf8_literal.h"
 #include "frame/exception.h"
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
 #include "host/convert/auto_increment_writer.h"
+#include "host/convert/row_format.h"
 #include "host/convert/rule_writer.h"
 #include "host/convert/server_check_lines.h"
 #include "host/plan/object_what.h"
@@ -334,11 +336,116 @@ class CZelScriptWriter {
     table.Create(&table_set_, info.GetName());
     CZelMySQLPHPRecordset recordset;
     recordset.Create(&table, 0);
+    progress_.BeginTable(zel::ToUtf8(info.GetName()), plan.rows);
+    if (options_.library_rows) {
+      WriteRecordsetRows(plan, info, columns, kinds, recordset);
+    } else {
+      WriteFormattedRows(plan, info, columns, kinds, recordset);
+    }
+    progress_.EndTable();
+    connection_->WriteLine(u"");
+  }
 
-    const size_t field_count = columns.size();
-    // "INSERT INTO `t` (`a`,`b`) VALUES " and ";", counted in UTF-8.
+  // "INSERT INTO `t` (`a`,`b`) VALUES " and ";", counted in UTF-8.
+  static size_t InsertHeadBytes(const CZelMySQLPHPTableInfo& info,
+                                const std::vector<size_t>& columns) {
     size_t head_bytes = 26 + zel::ToUtf8(info.GetName()).size();
     for (size_t c : columns) head_bytes += 3 + zel::ToUtf8(info.Fields[c]->GetName()).size();
+    return head_bytes;
+  }
+
+  size_t BatchLimit() const {
+    return static_cast<size_t>(std::min(options_.batch_bytes, options_.max_packet));
+  }
+
+  [[noreturn]] void ThrowValueProblem(const ZelTablePlan& plan, ZelValueProblem problem,
+                                      size_t column, int64_t row) {
+    progress_.Stop();
+    throw CZelHostError(
+        DescribeValueProblem(problem, plan.source.name, plan.source.columns[column].name, row));
+  }
+
+  // A row whose INSERT alone passes the server's packet limit would stop the script there.
+  void CheckRowAlone(const ZelTablePlan& plan, size_t alone, int64_t row) {
+    if (alone <= static_cast<size_t>(options_.max_packet)) return;
+    progress_.Stop();
+    throw CZelHostError("Row " + std::to_string(row) + " of the table " +
+                        Quoted(plan.source.name) + " needs an INSERT of " +
+                        std::to_string(alone) +
+                        " bytes, more than the server's max_allowed_packet of " +
+                        std::to_string(options_.max_packet) +
+                        " bytes (--max-packet): raise the server's limit and --max-packet, "
+                        "or leave the table's rows out.");
+  }
+
+  // The rows formatted straight into the statements' UTF-8 text.
+  void WriteFormattedRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info,
+                          const std::vector<size_t>& columns,
+                          const std::vector<ZelTargetKind>& kinds,
+                          const CZelMySQLPHPRecordset& recordset) {
+    const std::vector<bool> current_time = recordset.CurrentTimeColumns();
+    std::vector<CZelRowFormat::Column> format_columns;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      format_columns.push_back(
+          {static_cast<int>(columns[i]), kinds[i], i < current_time.size() && current_time[i]});
+    }
+    const CZelRowFormat format(std::move(format_columns), connection_->QueryContext());
+    std::string statement;
+    zel::AppendInContext(statement, zel::ToUtf8(recordset.StatementHead()), format.Context());
+    const size_t head_size = statement.size();
+    const size_t head_bytes = InsertHeadBytes(info, columns);
+    const size_t batch_limit = BatchLimit();
+    CZelTableChecksum* checksum = steps_ ? steps_->Checksum() : nullptr;
+
+    size_t batch_bytes = head_bytes;
+    int64_t batch_rows = 0;
+    int64_t done = 0;
+    auto flush = [&] {
+      if (batch_rows == 0) return;
+      Step(ZelStepKind::kRows, table_index_, "", batch_rows, done);
+      statement += ';';
+      connection_->WriteFormattedQuery(statement);
+      statement.resize(head_size);
+      done += batch_rows;
+      batch_rows = 0;
+      batch_bytes = head_bytes;
+      progress_.Rows(done);
+    };
+
+    std::string row;
+    std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
+    while (cursor->Next()) {
+      row.clear();
+      ZelRowProblem problem;
+      size_t row_bytes = format.AppendRow(row, *cursor, checksum, &problem);
+      if (problem.problem != ZelValueProblem::kNone) {
+        ThrowValueProblem(plan, problem.problem, columns[problem.column], cursor->RowNumber());
+      }
+      CheckRowAlone(plan, head_bytes + row_bytes, cursor->RowNumber());
+      if (batch_rows != 0) ++row_bytes;  // the comma before the row
+      // A batch ends at the row limit or before the row that would pass the byte limit (or the
+      // packet limit, when that is the smaller one).
+      if (batch_rows != 0 && batch_bytes + row_bytes > batch_limit) {
+        flush();
+        --row_bytes;
+      }
+      if (batch_rows != 0) statement += ',';
+      statement += row;
+      batch_bytes += row_bytes;
+      ++batch_rows;
+      ++summary_.rows;
+      if (batch_rows >= options_.batch_rows) flush();
+    }
+    flush();
+  }
+
+  // The rows through the library's recordset, as variants.
+  void WriteRecordsetRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info,
+                          const std::vector<size_t>& columns,
+                          const std::vector<ZelTargetKind>& kinds,
+                          CZelMySQLPHPRecordset& recordset) {
+    const size_t field_count = columns.size();
+    const size_t head_bytes = InsertHeadBytes(info, columns);
 
     // Rows of a batch, kept for the next batches: memory grows with a batch, not the table.
     std::vector<std::unique_ptr<CZelVariant[]>> pool;
@@ -346,8 +453,7 @@ class CZelScriptWriter {
     // The values of the row being read, sized before the row joins a batch.
     std::vector<CZelVariant> current(field_count);
     size_t batch_bytes = head_bytes;
-    const size_t batch_limit =
-        static_cast<size_t>(std::min(options_.batch_bytes, options_.max_packet));
+    const size_t batch_limit = BatchLimit();
     int64_t done = 0;
     auto flush = [&] {
       if (rows.empty()) return;
@@ -360,7 +466,6 @@ class CZelScriptWriter {
       progress_.Rows(done);
     };
 
-    progress_.BeginTable(zel::ToUtf8(info.GetName()), plan.rows);
     std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
     while (cursor->Next()) {
       size_t row_bytes = 2 + (field_count ? field_count - 1 : 0) + (rows.empty() ? 0 : 1);
@@ -368,28 +473,14 @@ class CZelScriptWriter {
         ZelSourceValue value = cursor->Value(static_cast<int>(columns[i]));
         ZelValueProblem problem = CheckValue(value, kinds[i]);
         if (problem != ZelValueProblem::kNone) {
-          progress_.Stop();
-          throw CZelHostError(DescribeValueProblem(problem, plan.source.name,
-                                                   plan.source.columns[columns[i]].name,
-                                                   cursor->RowNumber()));
+          ThrowValueProblem(plan, problem, columns[i], cursor->RowNumber());
         }
         SetVariant(current[i], value, kinds[i]);
         row_bytes += zel::SqlLiteralBytes(current[i]);
         if (steps_) steps_->RowValue(i, value, kinds[i]);
       }
       if (steps_) steps_->EndRow();
-      // A row whose INSERT alone passes the server's packet limit would stop the script there.
-      const size_t alone = head_bytes + row_bytes - (rows.empty() ? 0 : 1);
-      if (alone > static_cast<size_t>(options_.max_packet)) {
-        progress_.Stop();
-        throw CZelHostError("Row " + std::to_string(cursor->RowNumber()) + " of the table " +
-                            Quoted(plan.source.name) + " needs an INSERT of " +
-                            std::to_string(alone) +
-                            " bytes, more than the server's max_allowed_packet of " +
-                            std::to_string(options_.max_packet) +
-                            " bytes (--max-packet): raise the server's limit and --max-packet, "
-                            "or leave the table's rows out.");
-      }
+      CheckRowAlone(plan, head_bytes + row_bytes - (rows.empty() ? 0 : 1), cursor->RowNumber());
       // A batch ends at the row limit or before the row that would pass the byte limit (or the
       // packet limit, when that is the smaller one).
       if (!rows.empty() && batch_bytes + row_bytes > batch_limit) {
@@ -406,8 +497,6 @@ class CZelScriptWriter {
       if (static_cast<int64_t>(rows.size()) >= options_.batch_rows) flush();
     }
     flush();
-    progress_.EndTable();
-    connection_->WriteLine(u"");
   }
 
   // Foreign keys on their own table or closing a cycle: added once every row is in.

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <charconv>
+
 #include "host/base/ascii_case.h"
 #include "host/mapping/mysql_type_words.h"
 #include "platform/text.h"
@@ -44,7 +46,10 @@ void CZelTableChecksum::Value(size_t column, bool is_null, std::string_view byte
     add("N");
     return;
   }
-  add(std::to_string(bytes.size()) + ":");
+  char length[24];
+  char* end = std::to_chars(length, length + sizeof length - 1, bytes.size()).ptr;
+  *end++ = ':';
+  add(std::string_view(length, static_cast<size_t>(end - length)));
   add(bytes);
 }
 

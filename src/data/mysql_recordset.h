@@ -84,6 +84,14 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   CZelMySQLPHPTableSet* GetTableSet() const override;
   CZelMySQLPHPTable* GetTable() const override;
 
+  // For writers that format the rows of this recordset's statements themselves
+  // (CZelMySQLPHPDatabaseConnection::WriteFormattedQuery): the head of every INSERT,
+  // "INSERT INTO `t` (`a`,`b`) VALUES ", and for each field whether it is a TIMESTAMP or
+  // DATETIME column whose default is the current time, where a value that names the current
+  // time (CURRENT_TIMESTAMP, NOW() and their kin) stands bare.
+  ZelString StatementHead() const;
+  std::vector<bool> CurrentTimeColumns() const;
+
  protected:
   // Write the statement of the current row and of the bulk rows.
   void UpdateAddNew();
@@ -92,8 +100,6 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
  private:
   enum Mode : int32_t { kIdle = 0, kAddNew = 2, kAddBulk = 4 };
 
-  // "INSERT INTO `t` (`a`,`b`) VALUES", the head of both statements.
-  ZelString StatementHead() const;
   // The connection; throws -3 when the recordset is not opened.
   CZelMySQLPHPDatabaseConnection& Connection() const;
   // Field i's default value (null when it has none).
@@ -101,9 +107,6 @@ class CZelMySQLPHPRecordset : public CZelRecordset {
   // Each of the field-count values of `row` becomes a copy of its field's default (NULL
   // without one).
   void FillDefaults(Row row) const;
-  // For each field, whether it is a TIMESTAMP or DATETIME column whose default is the current
-  // time.
-  std::vector<bool> CurrentTimeColumns() const;
   // The value's literal; on such a column the current time (CURRENT_TIMESTAMP, NOW() and
   // their kin) stands bare.
   static void PutValue(zel::StatementSink& statement, const CZelVariant& value,

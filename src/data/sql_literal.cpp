@@ -1,6 +1,7 @@
 #include "data/sql_literal.h"
 
 #include "data/text_conversion.h"
+#include "data/utf8_literal.h"
 
 namespace zel {
 namespace {
@@ -48,24 +49,7 @@ class DecimalNumberScanner {
 };
 
 // The escape of a character (the character after the backslash), or 0 for none.
-char16_t EscapeOf(char16_t c) {
-  switch (c) {
-    case u'\\':
-      return u'\\';
-    case u'\'':
-      return u'\'';
-    case u'"':
-      return u'"';
-    case u'\n':
-      return u'n';
-    case u'\r':
-      return u'r';
-    case 26:
-      return u'Z';
-    default:
-      return 0;
-  }
-}
+char16_t EscapeOf(char16_t c) { return static_cast<char16_t>(SqlEscapeOf(c)); }
 
 // Calls `put` with `c`, escaped.
 template <typename Put>

@@ -78,6 +78,8 @@ void CZelFile::Create(const ZelString& path) {
     ThrowErrno(error);
   }
   fd_ = fd;
+  kept_ = 0;
+  written_ = 0;
 }
 
 void CZelFile::OpenForAppend(const ZelString& path) {
@@ -85,12 +87,15 @@ void CZelFile::OpenForAppend(const ZelString& path) {
   std::string p = zel::ToUtf8(path);
   int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno);
-  if (::lseek(fd, 0, SEEK_END) < 0) {
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0) {
     int error = errno;
     ::close(fd);
     ThrowErrno(error);
   }
   fd_ = fd;
+  kept_ = 0;
+  written_ = static_cast<uint64_t>(end);
 }
 
 void CZelFile::Write(std::string_view bytes) {
@@ -132,6 +137,7 @@ void CZelFile::WriteThrough(std::string_view bytes) {
       ThrowErrno(errno);
     }
     if (n == 0) throw CZelFileError{kFileDiskFull, ENOSPC};
+    written_ += static_cast<uint64_t>(n);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }

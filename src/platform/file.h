@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -73,6 +74,9 @@ class CZelFile {
   // the operating system reports a failure of the close.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // The length of the file once what is kept is written out: where the next byte goes. Counts
+  // only bytes that reached the file or the buffer, without asking the operating system.
+  uint64_t GetLength() const { return written_ + kept_; }
 
   // True when a file (or anything else) exists at the path.
   static bool Exists(const ZelString& path);
@@ -84,4 +88,5 @@ class CZelFile {
   int fd_ = -1;
   std::unique_ptr<char[]> buffer_;  // kBufferBytes once Append first needs it
   size_t kept_ = 0;                 // bytes of buffer_ not yet written out
+  uint64_t written_ = 0;            // the file's length without the kept bytes
 };

@@ -48,10 +48,15 @@ class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementS
   void Text(ZelStringView text) { Take(text, false); }
   // A piece of the query, PHP-quoted unless plain.
   void Put(ZelStringView piece) override { Take(piece, quote_pieces_); }
-  // Converts what is left and writes the file's buffer out.
-  void Finish() {
+  // UTF-8 text of the block, as it is.
+  void Utf8(std::string_view text) {
     Convert(true);
-    file_.Flush();
+    file_.Append(text);
+  }
+  // Converts what is left and, when `flush`, writes the file's buffer out.
+  void Finish(bool flush) {
+    Convert(true);
+    if (flush) file_.Flush();
   }
 
  private:
@@ -179,11 +184,11 @@ void CZelMySQLPHPDatabaseConnection::WriteLine(const ZelString& line) {
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteText(const std::function<void(BlockWriter&)>& write,
-                                               bool quote_pieces) {
+                                               bool quote_pieces, bool flush) {
   BlockWriter block(file_, quote_pieces);
   try {
     write(block);
-    block.Finish();
+    block.Finish(flush);
   } catch (const CZelFileError& error) {
     Fail(error);
   } catch (const std::bad_alloc&) {
@@ -191,7 +196,8 @@ void CZelMySQLPHPDatabaseConnection::WriteText(const std::function<void(BlockWri
   }
 }
 
-void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWriter&)>& write) {
+void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWriter&)>& write,
+                                                bool flush) {
   WriteText(
       [&](BlockWriter& block) {
         if (php_tag_ == 0) {
@@ -206,7 +212,7 @@ void CZelMySQLPHPDatabaseConnection::WriteBlock(const std::function<void(BlockWr
         write(block);
         block.Text(line_feed_);
       },
-      true);
+      true, flush);
   // Only a written "<?php" counts: after a failed write the next line opens the block again.
   php_tag_ = 1;
 }
@@ -238,6 +244,29 @@ void CZelMySQLPHPDatabaseConnection::WriteStatement(
     block.Text(prefix + u"\tmysql_close(); exit;" + line_feed_);
     block.Text(prefix + u"}");
   });
+}
+
+void CZelMySQLPHPDatabaseConnection::WriteFormattedQuery(std::string_view query) {
+  if (plain_sql_ != 0) {
+    if (before_statement_) before_statement_();
+    WriteText(
+        [&](BlockWriter& block) {
+          block.Utf8(query);
+          block.Text(line_feed_);
+        },
+        false, false);
+    return;
+  }
+  WriteBlock(
+      [&](BlockWriter& block) {
+        block.Text(u"if ( !mysql_query('");
+        block.Utf8(query);
+        block.Text(u"')) {" + line_feed_);
+        block.Text(ErrorEchoLine() + line_feed_);
+        block.Text(u"\tmysql_close(); exit;" + line_feed_);
+        block.Text(u"}");
+      },
+      false);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteQuery(const ZelString& query, const ZelString& echo_text,

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "data/statement_buffer.h"
+#include "data/utf8_literal.h"
 #include "frame/library.h"
 #include "mysqltypes/mysql_database_info.h"
 #include "platform/file.h"
@@ -64,6 +66,18 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   // the framing.
   void WriteStreamedQuery(const std::function<void(zel::StatementSink&)>& put_query,
                           const ZelString& echo_text, int indent);
+  // Where a query's text stands in the file: plain SQL text in plain SQL mode, else inside the
+  // PHP string handed to mysql_query.
+  zel::LiteralContext QueryContext() const {
+    return plain_sql_ != 0 ? zel::LiteralContext::kSql : zel::LiteralContext::kPhpString;
+  }
+  // Writes the statement that WriteQuery writes for a query without echo text and indent, the
+  // query given as UTF-8 already formatted for QueryContext() (data/utf8_literal.h), for writers
+  // that build many statements of their own. The caller vouches for a query that plain SQL
+  // frames with ";" as it stands: one line, ending with ";", with no other ";" and no backslash
+  // outside quotes (an INSERT of literals). The bytes stay in the file's buffer until it is full:
+  // CloseFile reports a failure to write them out.
+  void WriteFormattedQuery(std::string_view query);
   // The table-creating wrapper: when `char_set` is not empty, lines that set $strTableCharset
   // to " DEFAULT CHARSET=" + `char_set` if the server version allows it; when `table_type` is
   // not empty, a line that sets $strTableEngine to " ENGINE=InnoDB" (whatever the type). An
@@ -155,10 +169,12 @@ class CZelMySQLPHPDatabaseConnection : public CZelDatabaseConnection {
   void WriteHeader();
   // Writes one block: "<?php" (and the mysqli block) first when no PHP block is open, the text
   // that `write` gives the writer, and the line feed. The block is open once this returns.
-  void WriteBlock(const std::function<void(BlockWriter&)>& write);
+  void WriteBlock(const std::function<void(BlockWriter&)>& write, bool flush = true);
   // Runs `write` on a writer of the file and writes its text out, with the file's failures
   // turned into the driver's exception.
-  void WriteText(const std::function<void(BlockWriter&)>& write, bool quote_pieces);
+  // `flush`: the file's buffer is written out at the end, so that a failure is reported here.
+  void WriteText(const std::function<void(BlockWriter&)>& write, bool quote_pieces,
+                 bool flush = true);
   // Plain SQL: the hook, then the statement `text` framed.
   void WritePlainStatement(ZelStringView text);
   // The wrapper of WriteQuery around the query of `put_query` between single quotes, followed

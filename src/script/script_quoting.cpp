@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "data/utf8_literal.h"
+
 namespace zel {
 
 namespace {
@@ -65,13 +67,8 @@ void AppendPhpString(ZelString& out, ZelStringView text) {
   // Both passes at once: a backslash becomes two, an apostrophe gets one before it. The
   // inserted backslashes are not escaped again, exactly as in the two passes.
   for (char16_t c : text) {
-    if (c == u'\\') {
-      out += u"\\\\";
-    } else if (c == u'\'') {
-      out += u"\\'";
-    } else {
-      out += c;
-    }
+    if (PhpEscapes(c)) out += u'\\';
+    out += c;
   }
 }
 
