@@ -17,9 +17,12 @@ RUN_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_HOST=ON \
 # The sanitizer builds run the unit tests; the end-to-end tests are not run under them.
 SANITIZER_OPTIONS = -DCMAKE_BUILD_TYPE=Debug -DZEL_BUILD_TESTS=ON -DZEL_BUILD_E2E=OFF \
   -DZEL_BUILD_BENCHMARKS=OFF
-# The benchmarks need the library alone.
+# `make bench`: the library's microbenchmarks, then the whole conversion of a Release host against
+# `sqlite3 DB .dump` on the seeded dataset at 1 and 4 million rows, kept in build-bench/bench/
+# conversion and reused. BENCH_ARGS passes options, e.g. "--repetitions 1 --sizes 1".
 BENCH_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_BENCHMARKS=ON -DZEL_BUILD_TESTS=OFF \
-  -DZEL_BUILD_HOST=OFF -DZEL_BUILD_EXAMPLES=OFF
+  -DZEL_BUILD_HOST=ON -DZEL_BUILD_EXAMPLES=OFF
+BENCH_ARGS ?=
 
 # The fuzz build: clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer over the
 # library and the host, the harnesses of fuzz/ and nothing else. Warnings stay warnings there:
@@ -77,8 +80,9 @@ test-tsan:
 bench:
 	@scripts/install-deps build bench
 	$(call configure,build-bench,$(BENCH_OPTIONS))
-	cmake --build build-bench -j $(JOBS) --target benchmarks
+	cmake --build build-bench -j $(JOBS) --target benchmarks zel_bench_conversion
 	cmake --build build-bench --target run-benchmarks
+	build-bench/bench/zel_bench_conversion $(BENCH_ARGS)
 
 bench-streamed:
 	@scripts/install-deps build bench e2e

@@ -6,18 +6,11 @@
 // runner's wall time, PHP's peak memory (memory_get_peak_usage(true), written by a prepended
 // shutdown function, so the runner itself is unchanged) and its peak RSS, and the client's
 // wall time, and prints the medians, the ratio and the goals.
-#include <sys/stat.h>
-#include <sys/utsname.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -25,17 +18,23 @@
 #include <thread>
 #include <vector>
 
+#include "common/bench_figures.h"
+#include "common/bench_files.h"
+#include "common/bench_machine.h"
+#include "common/bench_options.h"
+#include "common/bench_text.h"
 #include "dataset/dataset_generator.h"
+#include "e2e/file_text.h"
 #include "e2e/mariadb_server.h"
 #include "e2e/process_runner.h"
 #include "e2e/temp_folder.h"
 #include "streamed_run/measured_process.h"
 
+namespace zel_bench {
 namespace {
 
-using zel_bench::ZelMeasuredCommand;
-using zel_bench::ZelMeasuredRun;
 using zel_e2e::MariaDbServer;
+using zel_e2e::ReadFile;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 // The goals: PHP's peak below 32 MiB, the runner at most 0.8 times the client's load.
@@ -48,7 +47,7 @@ struct BenchOptions {
   std::string memory_limit = "128M";
   std::vector<uint64_t> scales = {1, 4};
   uint64_t rows = 1'000'000;
-  uint64_t seed = zel_bench::ZelDatasetOptions{}.seed;
+  uint64_t seed = ZelDatasetOptions{}.seed;
   int repetitions = 3;
   uint64_t buffer_pool_mib = 1024;
   uint64_t log_file_mib = 512;
@@ -71,136 +70,33 @@ int Usage() {
   return 2;
 }
 
-uint64_t Number(const std::string& text) {
-  size_t used = 0;
-  unsigned long long value = std::stoull(text, &used);
-  if (used != text.size()) throw std::invalid_argument(text);
-  return value;
-}
-
 bool ParseOptions(int argc, char** argv, BenchOptions& options) {
-  try {
-    for (int i = 1; i < argc; ++i) {
-      std::string arg = argv[i];
-      if (i + 1 >= argc) return false;
-      std::string value = argv[++i];
-      if (arg == "--zelmysqlphp") {
-        options.zelmysqlphp = value;
-      } else if (arg == "--php") {
-        options.php = value;
-      } else if (arg == "--rows") {
-        options.rows = Number(value);
-      } else if (arg == "--scales") {
-        options.scales.clear();
-        std::stringstream list(value);
-        for (std::string item; std::getline(list, item, ',');) options.scales.push_back(Number(item));
-      } else if (arg == "--seed") {
-        options.seed = Number(value);
-      } else if (arg == "--repetitions") {
-        options.repetitions = static_cast<int>(Number(value));
-      } else if (arg == "--buffer-pool-mib") {
-        options.buffer_pool_mib = Number(value);
-      } else if (arg == "--log-file-mib") {
-        options.log_file_mib = Number(value);
-      } else if (arg == "--flush-log-at-commit") {
-        options.flush_log_at_trx_commit = static_cast<int>(Number(value));
-      } else {
-        return false;
-      }
+  const bool read = ReadOptions(argc, argv, [&](const std::string& name, const std::string& value) {
+    if (name == "--zelmysqlphp") {
+      options.zelmysqlphp = value;
+    } else if (name == "--php") {
+      options.php = value;
+    } else if (name == "--rows") {
+      options.rows = Number(value);
+    } else if (name == "--scales") {
+      options.scales = Numbers(value);
+    } else if (name == "--seed") {
+      options.seed = Number(value);
+    } else if (name == "--repetitions") {
+      options.repetitions = static_cast<int>(Number(value));
+    } else if (name == "--buffer-pool-mib") {
+      options.buffer_pool_mib = Number(value);
+    } else if (name == "--log-file-mib") {
+      options.log_file_mib = Number(value);
+    } else if (name == "--flush-log-at-commit") {
+      options.flush_log_at_trx_commit = static_cast<int>(Number(value));
+    } else {
+      return false;
     }
-  } catch (const std::exception&) {
-    return false;
-  }
-  return options.rows >= 2 && options.repetitions >= 1 && !options.scales.empty() &&
+    return true;
+  });
+  return read && options.rows >= 2 && options.repetitions >= 1 && !options.scales.empty() &&
          options.flush_log_at_trx_commit >= 0 && options.flush_log_at_trx_commit <= 2;
-}
-
-std::string ProgramPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  std::string path = zel_e2e::FindExecutable(name);
-  if (path.empty()) throw std::runtime_error(name + " not found on PATH");
-  return path;
-}
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path);
-}
-
-std::string Tail(const std::string& text, size_t lines = 20) {
-  size_t at = text.size();
-  for (size_t seen = 0; at > 0 && seen <= lines;) {
-    if (text[--at] == '\n') ++seen;
-  }
-  return text.substr(at);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string WithThousands(uint64_t value) {
-  std::string digits = std::to_string(value), text;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-std::string Fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-uint64_t FolderBytes(const std::string& folder) {
-  uint64_t bytes = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file()) bytes += entry.file_size();
-  }
-  return bytes;
-}
-
-// The first line of /proc/cpuinfo's "model name", and the processors this process may use.
-std::string MachineText() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string model = "unknown processor";
-  for (std::string line; std::getline(cpuinfo, line);) {
-    if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
-      model = Trimmed(line.substr(line.find(':') + 2));
-      break;
-    }
-  }
-  const long memory = ::sysconf(_SC_PHYS_PAGES) / 1024 * ::sysconf(_SC_PAGESIZE) / 1024;
-  utsname name{};
-  ::uname(&name);
-  return model + ", " + std::to_string(std::thread::hardware_concurrency()) + " processors, " +
-         std::to_string((memory + 512) / 1024) + " GiB memory, Linux " + name.release;
-}
-
-std::string UtcNow() {
-  std::time_t now = std::time(nullptr);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-  return text;
 }
 
 // The server's counters that tell where a load's time goes (commits, log writes and syncs).
@@ -297,9 +193,9 @@ class StreamedRunBench {
  public:
   StreamedRunBench(const BenchOptions& options, const MariaDbServer& server)
       : options_(options), server_(server), work_("zel-bench-streamed-") {
-    php_ = ProgramPath(options.php);
-    client_ = ProgramPath("mariadb");
-    dump_ = ProgramPath("mariadb-dump");
+    php_ = ProgramPath(options.php, "e2e");
+    client_ = ProgramPath("mariadb", "e2e");
+    dump_ = ProgramPath("mariadb-dump", "e2e");
     WriteFile(work_.path() + "/password", std::string(MariaDbServer::kPassword) + "\n");
     // The runner stays as it is: PHP's peak is written by a shutdown function run before it.
     WriteFile(work_.path() + "/peak.php",
@@ -315,8 +211,8 @@ class StreamedRunBench {
     const std::string db = folder + "/shop.db", runner = folder + "/out/shop.php";
 
     auto start = std::chrono::steady_clock::now();
-    zel_bench::ZelDatasetOptions dataset{options_.rows * scale, options_.seed};
-    zel_bench::ZelDatasetSummary summary = zel_bench::BuildDataset(db, dataset);
+    ZelDatasetOptions dataset{options_.rows * scale, options_.seed};
+    ZelDatasetSummary summary = BuildDataset(db, dataset);
     figures.rows = summary.customers + summary.orders;
     std::printf("\n== %s rows: %s customers, %s orders; SQLite file %.0f MB, made in %.1f s\n",
                 WithThousands(figures.rows).c_str(), WithThousands(summary.customers).c_str(),
@@ -391,10 +287,6 @@ class StreamedRunBench {
   }
 
  private:
-  static double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
   static size_t PartCount(const std::string& folder) {
     size_t parts = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -413,7 +305,7 @@ class StreamedRunBench {
     command.stdout_path = output_is_name ? name : name + ".out";
     command.stderr_path = name + ".err";
     command.time_lines = time_lines;
-    ZelMeasuredRun run = zel_bench::RunMeasured(command);
+    ZelMeasuredRun run = RunMeasured(command);
     if (!run.Succeeded()) {
       std::string out = output_is_name ? "" : Tail(ReadFile(command.stdout_path));
       throw std::runtime_error(argv[0] + " failed (" + run.Describe() + "):\n" + out +
@@ -429,7 +321,7 @@ class StreamedRunBench {
     figures.rss_peak = run.peak_rss_bytes;
     figures.cpu = run.cpu_seconds;
     bool complete = false;
-    for (const zel_bench::ZelTimedLine& line : run.lines) {
+    for (const ZelTimedLine& line : run.lines) {
       const std::string text = Trimmed(line.text);
       if (text == "Verification" && figures.load == run.wall_seconds) figures.load = line.seconds;
       if (text.find("Complete") != std::string::npos) complete = true;
@@ -487,18 +379,16 @@ void PrintTable(const std::vector<SizeFigures>& sizes, int repetitions) {
               ratio_met ? "met" : "MISSED");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   BenchOptions options;
   if (!ParseOptions(argc, argv, options)) return Usage();
   try {
     std::printf("Streamed run against the mariadb client, %s\nMachine: %s\n", UtcNow().c_str(),
                 MachineText().c_str());
-    std::printf("PHP: %s (php -d memory_limit=%s OUT.php)\n",
-                Trimmed(zel_e2e::RunProcess({ProgramPath(options.php), "-r", "echo PHP_VERSION;"})
-                            .out)
-                    .c_str(),
+    const std::string php_version =
+        Trimmed(zel_e2e::RunProcess({ProgramPath(options.php, "e2e"), "-r", "echo PHP_VERSION;"})
+                    .out);
+    std::printf("PHP: %s (php -d memory_limit=%s OUT.php)\n", php_version.c_str(),
                 options.memory_limit.c_str());
     MariaDbServer server;
     server.Start();
@@ -519,3 +409,8 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+}  // namespace zel_bench
+
+int main(int argc, char** argv) { return zel_bench::Main(argc, argv); }

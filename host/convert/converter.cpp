@@ -71,7 +71,8 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   ZelConversionSummary summary;
   summary.output = options.output;
 
-  CZelSQLiteSource source(options.source, options.busy_timeout_ms);
+  CZelSQLiteSource source(options.source, options.busy_timeout_ms,
+                          ConversionThreads(options.threads) - 1);
   std::optional<ZelProject> project;
   if (!options.project.empty()) project = LoadProject(options.project, key_path);
   ZelRunSettings settings = MergeSettings(options, project ? &*project : nullptr, progress);

@@ -42,7 +42,8 @@ void WriteRunnerConversion(
   const std::string conversion = NewConversionId();
   const ZelAccessKey key = NewAccessKey();
   CZelDataPartWriter parts(output.DataTempFolder(), conversion, options.part_bytes,
-                           !options.no_compress, settings.line_feed_windows ? "\r\n" : "\n");
+                           !options.no_compress, settings.line_feed_windows ? "\r\n" : "\n",
+                           ConversionThreads(options.threads));
   CZelRunnerSteps steps(parts);
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
   ZelManifest manifest;

@@ -1,10 +1,12 @@
 #include "host/convert/script_writer.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
 #include "host/convert/auto_increment_writer.h"
+#include "host/convert/parallel_rows.h"
 #include "host/convert/row_format.h"
 #include "host/convert/rule_writer.h"
 #include "host/convert/server_check_lines.h"
@@ -30,6 +33,12 @@
 #include "script/mysql_command.h"
 
 namespace {
+
+// The rows of a range that a worker formats: a few hundred kilobytes of text, so that the ranges
+// in flight stay small.
+constexpr int64_t kRowsPerRange = 2048;
+// The formatted rows that the workers may hold ahead of the writer.
+constexpr size_t kRowBytesInFlight = size_t{4} << 20;
 
 // Puts a tagged value into the variant of a row.
 void SetVariant(CZelVariant& variant, const ZelTaggedValue& value) {
@@ -411,17 +420,9 @@ class CZelScriptWriter {
       batch_bytes = head_bytes;
       progress_.Rows(done);
     };
-
-    std::string row;
-    std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
-    while (cursor->Next()) {
-      row.clear();
-      ZelRowProblem problem;
-      size_t row_bytes = format.AppendRow(row, *cursor, checksum, &problem);
-      if (problem.problem != ZelValueProblem::kNone) {
-        ThrowValueProblem(plan, problem.problem, columns[problem.column], cursor->RowNumber());
-      }
-      CheckRowAlone(plan, head_bytes + row_bytes, cursor->RowNumber());
+    // The next row in reading order, its bytes as SQL text and its number.
+    auto take = [&](std::string_view row, size_t row_bytes, int64_t number) {
+      CheckRowAlone(plan, head_bytes + row_bytes, number);
       if (batch_rows != 0) ++row_bytes;  // the comma before the row
       // A batch ends at the row limit or before the row that would pass the byte limit (or the
       // packet limit, when that is the smaller one).
@@ -435,8 +436,59 @@ class CZelScriptWriter {
       ++batch_rows;
       ++summary_.rows;
       if (batch_rows >= options_.batch_rows) flush();
+    };
+
+    const std::vector<ZelRowidRange> ranges = ParallelRanges(plan);
+    if (ranges.size() > 1) {
+      std::vector<CZelSQLiteSource*> connections{&source_};
+      const int threads = ConversionThreads(options_.threads);
+      for (int i = 0; i + 1 < threads && i < source_.ReaderCount(); ++i) {
+        connections.push_back(&source_.Reader(i));
+      }
+      CZelParallelRows parallel(std::move(connections), plan.source, format, checksum, ranges,
+                                kRowBytesInFlight);
+      int64_t before = 0;  // rows of the ranges before
+      while (std::unique_ptr<ZelFormattedRows> rows = parallel.Next()) {
+        size_t start = 0;
+        for (size_t r = 0; r < rows->ends.size(); ++r) {
+          take(std::string_view(rows->text).substr(start, rows->ends[r] - start),
+               rows->sql_bytes[r], before + static_cast<int64_t>(r) + 1);
+          start = rows->ends[r];
+        }
+        before += static_cast<int64_t>(rows->ends.size());
+        if (rows->error) std::rethrow_exception(rows->error);
+        if (rows->problem.problem != ZelValueProblem::kNone) {
+          ThrowValueProblem(plan, rows->problem.problem, columns[rows->problem.column],
+                            before + 1);
+        }
+        if (checksum) checksum->Add(*rows->checksum);
+        parallel.Recycle(std::move(rows));
+      }
+    } else {
+      std::string row;
+      std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
+      while (cursor->Next()) {
+        row.clear();
+        ZelRowProblem problem;
+        const size_t row_bytes = format.AppendRow(row, *cursor, checksum, &problem);
+        if (problem.problem != ZelValueProblem::kNone) {
+          ThrowValueProblem(plan, problem.problem, columns[problem.column], cursor->RowNumber());
+        }
+        take(row, row_bytes, cursor->RowNumber());
+      }
     }
     flush();
+  }
+
+  // The rowid ranges that worker threads format a table's rows in; none (one thread reads) for
+  // a small table, one that cannot be split, or a conversion on one thread.
+  std::vector<ZelRowidRange> ParallelRanges(const ZelTablePlan& plan) {
+    if (ConversionThreads(options_.threads) < 2 || source_.ReaderCount() == 0 ||
+        plan.rows < 2 * kRowsPerRange) {
+      return {};
+    }
+    return source_.SplitRowids(plan.source, static_cast<int>(std::min<int64_t>(
+                                                plan.rows / kRowsPerRange, 1 << 20)));
   }
 
   // The rows through the library's recordset, as variants.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <exception>
+#include <optional>
 
 #include "host/base/sentence_text.h"
 #include "host/mapping/foreign_key_mapping.h"
@@ -12,6 +14,8 @@
 #include "host/plan/nocase_keys.h"
 #include "host/plan/source_tables.h"
 #include "host/source/column_scan.h"
+#include "host/source/integer_set.h"
+#include "host/source/table_scans.h"
 
 namespace {
 
@@ -72,10 +76,66 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
   }
 }
 
+// The sets of the values of a table's columns that the scan gathered, one entry per column.
+using ColumnValueSets = std::vector<std::optional<CZelIntegerSet>>;
+
+// Memory that the sets of key values may hold together; past it, a column's key is checked by
+// SQL alone.
+constexpr int64_t kValueSetBytes = int64_t{16} << 20;
+
+// The columns whose values the scan gathers for the check of foreign keys of one column: the
+// key's column and the one it refers to (the referenced table's primary key when the key names
+// no column). Where every value of both is an integer, the sets of their values tell whether
+// some row refers to nothing without a query.
+std::vector<ZelScanRequest> ScanRequests(const std::vector<ZelSourceTable>& tables) {
+  std::vector<std::string> names;
+  for (const auto& table : tables) names.push_back(table.name);
+  std::vector<ZelScanRequest> requests(tables.size());
+  for (size_t i = 0; i < tables.size(); ++i) requests[i].table = &tables[i];
+  auto gather = [&](size_t table, int column) {
+    if (column < 0 || tables[table].is_virtual) return;
+    std::vector<int>& columns = requests[table].value_columns;
+    if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
+      columns.push_back(column);
+    }
+  };
+  for (size_t i = 0; i < tables.size(); ++i) {
+    for (const auto& key : tables[i].foreign_keys) {
+      if (key.columns.size() != 1) continue;
+      const int parent = SourceTableIndex(names, key.referenced_table);
+      if (parent < 0) continue;
+      const ZelSourceTable& referenced = tables[static_cast<size_t>(parent)];
+      int referenced_column = -1;
+      if (key.to_primary_key) {
+        std::vector<int> primary_key = PrimaryKeyColumns(referenced);
+        if (primary_key.size() == 1) referenced_column = primary_key[0];
+      } else if (key.referenced_columns.size() == 1) {
+        referenced_column = SourceColumnIndex(referenced, key.referenced_columns[0]);
+      }
+      if (referenced_column < 0) continue;
+      gather(i, SourceColumnIndex(tables[i], key.columns[0]));
+      gather(static_cast<size_t>(parent), referenced_column);
+    }
+  }
+  return requests;
+}
+
+// Whether the sets of values show that no row refers to nothing: the key's column holds no
+// value, or all its values are among those of the referenced column. Where the sets cannot
+// tell, the query counts.
+bool SetsShowNoOrphans(const std::optional<CZelIntegerSet>& child,
+                       const std::optional<CZelIntegerSet>& parent) {
+  if (!child) return false;
+  if (child->Empty()) return true;
+  return parent && child->IsSubsetOf(*parent);
+}
+
 // A foreign key is written only when MySQL will take it with the data as it is.
 // A key written without a column list gets the referenced table's primary key as its columns.
+// `child_sets` and `parent_sets` are the sets of values of the two tables' columns.
 bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceForeignKey& key,
                      const std::vector<ZelTablePlan>& tables, int parent_index, bool parent_exists,
+                     const ColumnValueSets& child_sets, const ColumnValueSets& parent_sets,
                      std::vector<std::string>& warnings) {
   std::string what = "The foreign key of the table " + Quoted(child.source.name) + " on " +
                      NameList(key.columns);
@@ -98,6 +158,7 @@ bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceFor
       return false;
     }
   }
+  std::vector<int> child_columns;
   std::vector<int> parent_columns;
   for (size_t i = 0; i < key.columns.size(); ++i) {
     int c = SourceColumnIndex(child.source, key.columns[i]);
@@ -114,6 +175,7 @@ bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceFor
       warnings.push_back(what + " joins columns too long for a whole index; it is not written.");
       return false;
     }
+    child_columns.push_back(c);
     parent_columns.push_back(p);
   }
   // InnoDB wants an index of the referenced table that begins with the referenced columns.
@@ -129,7 +191,16 @@ bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceFor
   }
   int64_t orphans = 0;
   try {
-    orphans = source.CountOrphans(child.source, key);
+    const bool no_orphans = key.columns.size() == 1 &&
+                            SetsShowNoOrphans(child_sets[static_cast<size_t>(child_columns[0])],
+                                              parent_sets[static_cast<size_t>(parent_columns[0])]);
+    if (no_orphans) {
+      // The query is still compiled: a comparison that SQLite cannot make at all leaves the
+      // key out as the count would.
+      source.CheckOrphanCount(child.source, key);
+    } else {
+      orphans = source.CountOrphans(child.source, key);
+    }
   } catch (const CZelSQLiteError& error) {
     // SQLite cannot compare the columns (a collating sequence it lacks): the key is left out.
     if (!error.OfOneObject()) throw;
@@ -183,30 +254,34 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
   // from one to a table that does not exist.
   ZelSelectedTables selected = ReadSelectedTables(source, options.tables, plan.warnings,
                                                   plan.errors);
-  std::vector<ZelTablePlan> tables;  // in source order until sorted
-  for (auto& table : selected.tables) {
-    ZelTablePlan t;
-    t.source = std::move(table);
-    tables.push_back(std::move(t));
-  }
+  // Every selected table is scanned once, on the threads given, before any is planned.
+  CZelMemoryBudget value_set_budget(kValueSetBytes);
+  std::vector<ZelTableScanResult> scanned =
+      ScanTables(source, ScanRequests(selected.tables), options.threads, value_set_budget);
 
-  for (auto it = tables.begin(); it != tables.end();) {
-    ZelTablePlan& t = *it;
-    const ZelSourceTable& table = t.source;
-    std::vector<ZelColumnScan> scans;
-    try {
-      scans = ScanTable(source, table);
-    } catch (const CZelSQLiteError& error) {
-      // What this table alone needs to read its rows is missing (a collating sequence of its
-      // key, a virtual table's content table): that table is left out, the others convert.
-      if (!error.OfOneObject()) throw;
-      plan.warnings.push_back(std::string(table.is_virtual ? "The virtual table " : "The table ") +
-                              Quoted(table.name) + " cannot be read in SQLite (" +
-                              error.Reason() + "); it is left out.");
-      it = tables.erase(it);
-      continue;
+  std::vector<ZelTablePlan> tables;         // in source order until sorted
+  std::vector<ColumnValueSets> value_sets;  // one entry per entry of `tables`
+  for (size_t r = 0; r < selected.tables.size(); ++r) {
+    const ZelSourceTable& source_table = selected.tables[r];
+    if (scanned[r].error) {
+      try {
+        std::rethrow_exception(scanned[r].error);
+      } catch (const CZelSQLiteError& error) {
+        // What this table alone needs to read its rows is missing (a collating sequence of its
+        // key, a virtual table's content table): that table is left out, the others convert.
+        if (!error.OfOneObject()) throw;
+        plan.warnings.push_back(
+            std::string(source_table.is_virtual ? "The virtual table " : "The table ") +
+            Quoted(source_table.name) + " cannot be read in SQLite (" + error.Reason() +
+            "); it is left out.");
+        continue;
+      }
     }
-    ++it;
+    ZelTablePlan& t = tables.emplace_back();
+    t.source = std::move(selected.tables[r]);
+    value_sets.push_back(std::move(scanned[r].value_sets));
+    const ZelSourceTable& table = t.source;
+    const std::vector<ZelColumnScan> scans = std::move(scanned[r].columns);
     std::string name_error = CheckMySQLName(table.name, "table", "");
     if (!name_error.empty()) plan.errors.push_back(name_error);
     for (const auto& column : table.columns) {
@@ -240,13 +315,19 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
   // Foreign keys, once every table is mapped.
   std::vector<std::string> converted;
   for (const auto& t : tables) converted.push_back(t.source.name);
-  for (auto& t : tables) {
+  for (size_t ti = 0; ti < tables.size(); ++ti) {
+    ZelTablePlan& t = tables[ti];
     for (size_t k = 0; k < t.source.foreign_keys.size(); ++k) {
       ZelSourceForeignKey& key = t.source.foreign_keys[k];
       // SQLite finds the referenced table by its name, ASCII letter case ignored.
       int parent = SourceTableIndex(converted, key.referenced_table);
       bool exists = SourceTableIndex(selected.all_names, key.referenced_table) >= 0;
-      if (!CheckForeignKey(source, t, key, tables, parent, exists, plan.warnings)) continue;
+      const ColumnValueSets& parent_sets =
+          parent < 0 ? value_sets[ti] : value_sets[static_cast<size_t>(parent)];
+      if (!CheckForeignKey(source, t, key, tables, parent, exists, value_sets[ti], parent_sets,
+                           plan.warnings)) {
+        continue;
+      }
       std::string what =
           "The foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
       bool nullable = true, defaults_null = true;
@@ -265,6 +346,8 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
       t.foreign_keys.push_back(fk);
     }
   }
+  value_sets.clear();  // their memory is not needed further
+
   // Both sides of every foreign key get one type; widening one key may widen others.
   for (bool changed = true; changed;) {
     changed = false;

@@ -52,7 +52,10 @@ struct ZelPlanOptions {
   std::vector<std::string> tables;  // only these, by exact name; empty for all
   bool views = true;
   ZelMappingOptions mapping;
-  int threads = 1;  // threads that scan the rows
+  // Threads that scan the rows, each with a connection of the source (the source itself and
+  // its readers): at most 1 + ReaderCount() of them are used. The plan is the same for any
+  // number.
+  int threads = 1;
 };
 
 struct ZelConversionPlan {

@@ -60,6 +60,12 @@ void CZelTableChecksum::EndRow() {
   crc_ = 0;
 }
 
+void CZelTableChecksum::Add(const CZelTableChecksum& other) {
+  const uint64_t before = low_;
+  low_ += other.low_;
+  high_ += other.high_ + (low_ < before ? 1 : 0);
+}
+
 std::string CZelTableChecksum::Sum() const {
   if (high_ == 0) return std::to_string(low_);
   // high * 2^64 + low in decimal, by long division of the four 32-bit digits.

@@ -42,6 +42,10 @@ class CZelTableChecksum {
   void Value(size_t column, bool is_null, std::string_view bytes);
   // The current row is complete.
   void EndRow();
+  // A checksum of the same columns without rows, for a part of the rows counted elsewhere.
+  CZelTableChecksum Empty() const { return CZelTableChecksum(columns_); }
+  // Adds the rows of `other` (of the same columns) to this sum.
+  void Add(const CZelTableChecksum& other);
   // The sum over all rows so far, in decimal.
   std::string Sum() const;
 

@@ -57,6 +57,7 @@ struct ZelColumnScan {
   size_t max_blob_bytes = 0;
 
   int64_t non_null() const { return rows - nulls; }
+  bool operator==(const ZelColumnScan&) const = default;
   bool all_texts_valid_utf8() const { return first_invalid_utf8_row == 0; }
   bool has_zero_character() const { return first_zero_character_row != 0; }
   bool has_non_finite_real() const { return first_non_finite_row != 0; }
@@ -64,6 +65,9 @@ struct ZelColumnScan {
 
 // Adds one value at a time to a column's scan.
 void AddToScan(ZelColumnScan& scan, const ZelSourceValue& value, int64_t row);
+// Adds to `scan` the scan `next` of the rows that follow the rows of `scan` (its rows numbered
+// from 1 again): the result is the scan of all those rows read in one pass.
+void AppendScan(ZelColumnScan& scan, const ZelColumnScan& next);
 
 // Reads every row of `table` once and scans all its columns in that pass; the result has one
 // entry per column. Throws CZelHostError when a row cannot be read.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,12 @@ struct ZelSourceView {
   std::string sql;  // CREATE VIEW text as stored
 };
 
+// The rows of a table whose rowids lie between `first` and `last`, both included.
+struct ZelRowidRange {
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
 class CZelSQLiteCursor;
 
 // A failure of SQLite on the source, with SQLite's primary result code and its own text. A
@@ -125,6 +132,11 @@ inline constexpr int kDefaultSourceBusyTimeoutMs = 5000;
 // An open database. All reads happen inside one read transaction begun at opening, so that
 // every description and cursor sees the same state of the database, also while another
 // process writes to it.
+//
+// Threads: a source and each of its readers is one connection to SQLite, opened without
+// SQLite's own locking (SQLITE_OPEN_NOMUTEX): each may be used by one thread at a time (the
+// source, its cursors and the statements run on Handle() alike), and different connections
+// by different threads at once.
 class CZelSQLiteSource {
  public:
   // Opens the file read-only and checks that it is a SQLite database. While another
@@ -132,11 +144,31 @@ class CZelSQLiteSource {
   // (sqlite3_busy_timeout; 0 fails at once). Throws CZelHostError naming the file when it is
   // missing, unreadable or not a database, or when it stayed locked for the whole wait (the
   // sentence says so, with the time waited and the option --busy-timeout).
+  //
+  // With `readers` > 0 it also opens that many further connections (Reader) for other threads,
+  // each in a read transaction of its own on the very state of the database that this one
+  // reads: another connection's commit that falls between the start of this source's
+  // transaction and the start of the last reader's is detected, and the source begins again,
+  // three attempts in all. When commits keep coming, or a reader cannot be opened (a writer
+  // waiting for its lock keeps new readers out, no file handle is left), the source has no
+  // readers (ReaderCount() is 0) and everything is read by this one connection in its one
+  // snapshot, as without readers; the wait for a locked database may then have been spent
+  // twice, once by this source and once by the reader that gave up. `between_snapshots`, when
+  // given, is called each time this source's transaction has begun and before the readers begin
+  // theirs, so that a test can commit in between.
   explicit CZelSQLiteSource(const std::string& path,
-                            int busy_timeout_ms = kDefaultSourceBusyTimeoutMs);
+                            int busy_timeout_ms = kDefaultSourceBusyTimeoutMs, int readers = 0,
+                            const std::function<void()>& between_snapshots = {});
   CZelSQLiteSource(const CZelSQLiteSource&) = delete;
   CZelSQLiteSource& operator=(const CZelSQLiteSource&) = delete;
   ~CZelSQLiteSource();
+
+  // The further connections opened with the source (0 when none could be), each seeing what
+  // this source sees; a reader has no readers of its own. Each has a small page cache
+  // (256 KiB). They live as long as the source.
+  int ReaderCount() const { return static_cast<int>(readers_.size()); }
+  // REQUIRES: 0 <= i < ReaderCount().
+  CZelSQLiteSource& Reader(int i) { return *readers_[static_cast<size_t>(i)]; }
 
   // The tables (not SQLite's internal sqlite_ tables) in creation order, by name and kind,
   // from the schema alone. Throws CZelHostError.
@@ -154,10 +186,29 @@ class CZelSQLiteSource {
   // in rowid (or primary-key) order. The cursor must not outlive this source.
   // Throws CZelSQLiteError naming the table.
   std::unique_ptr<CZelSQLiteCursor> OpenRows(const ZelSourceTable& table);
+  // A cursor over the rows of `table` whose rowids lie in `range`: exactly those rows of
+  // OpenRows(table), in the same order (rowid order). Its RowNumber() counts from 1 within the
+  // range, and so does the row number in the sentence of a row that cannot be read: the caller
+  // adds the rows of the ranges before. The cursor must not outlive this source.
+  // REQUIRES: SplitRowids(table, ...) gives ranges for the table. Throws CZelSQLiteError naming
+  // the table.
+  std::unique_ptr<CZelSQLiteCursor> OpenRows(const ZelSourceTable& table,
+                                             const ZelRowidRange& range);
+  // At most `parts` (at least one) consecutive rowid ranges, in rowid order, that together hold
+  // every row of `table`: equal shares of the rowids from the smallest to the largest, so that
+  // reading them one after the other reads OpenRows(table). Some ranges may hold no row.
+  // Empty for a table that cannot be read by ranges: WITHOUT ROWID, virtual, a table whose
+  // columns take all three names of the rowid, or one without rows. Throws CZelSQLiteError
+  // naming the table.
+  std::vector<ZelRowidRange> SplitRowids(const ZelSourceTable& table, int parts);
   // The rows of `table` whose foreign key `key` (one of table.foreign_keys) refers to no row of
   // the referenced table: rows whose key columns are all non-NULL and match no referenced row.
   // REQUIRES: the referenced table and columns exist. Throws CZelSQLiteError naming the table.
   int64_t CountOrphans(const ZelSourceTable& table, const ZelSourceForeignKey& key);
+  // Compiles the query of CountOrphans without running it: throws what CountOrphans throws
+  // when SQLite cannot compare the key's columns at all (a collating sequence it lacks), for a
+  // caller that knows the count otherwise.
+  void CheckOrphanCount(const ZelSourceTable& table, const ZelSourceForeignKey& key);
 
   const std::string& Path() const { return path_; }
   // The open connection, for the checks of this stage that run SQL of their own
@@ -171,6 +222,16 @@ class CZelSQLiteSource {
 
  private:
   friend class CZelSQLiteCursor;
+  struct ReaderTag {};
+  // A reader: its own connection, in a read transaction begun at once.
+  CZelSQLiteSource(const std::string& path, int busy_timeout_ms, ReaderTag);
+
+  // Opens the connection and sets it up; `cache_kib` > 0 sets the page cache's size.
+  void Connect(int cache_kib);
+  // Begins the read transaction and takes its snapshot with a first read.
+  void BeginSnapshot();
+  // Opens `count` readers; false (with none open) when one cannot be opened.
+  bool OpenReaders(int count);
   // A prepared statement that the caller finalizes. Throws CZelHostError with `what`.
   sqlite3_stmt* Prepare(const std::string& sql, const std::string& what);
   void Execute(const std::string& sql, const std::string& what);
@@ -183,10 +244,12 @@ class CZelSQLiteSource {
   std::string path_;
   int busy_timeout_ms_;
   sqlite3* db_ = nullptr;
+  std::vector<std::unique_ptr<CZelSQLiteSource>> readers_;
 };
 
 // Streams the rows of one table. Values are read straight from SQLite: nothing is kept
-// beyond the current row.
+// beyond the current row. A cursor is part of its source's connection: it is used by the
+// thread that uses that source.
 class CZelSQLiteCursor {
  public:
   CZelSQLiteCursor(const CZelSQLiteCursor&) = delete;
@@ -199,7 +262,8 @@ class CZelSQLiteCursor {
   int ColumnCount() const { return column_count_; }
   // Value `column` (0-based) of the current row. REQUIRES: Next returned true.
   ZelSourceValue Value(int column) const;
-  // 1-based number of the current row in reading order.
+  // 1-based number of the current row in reading order (within its range, for a cursor over
+  // a rowid range).
   int64_t RowNumber() const { return row_number_; }
 
  private:

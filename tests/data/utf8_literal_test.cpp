@@ -34,7 +34,9 @@ TEST(Utf8LiteralTest, TextLiteralsAreThoseOfTheUtf16Writers) {
     EXPECT_EQ(StringLiteralBytes(text), sql.size()) << text;
     std::string php = "x";  // appends behind what is there
     EXPECT_EQ(AppendStringLiteralUtf8(php, text, LiteralContext::kPhpString), sql.size());
-    EXPECT_EQ(php, "x" + ToUtf8(PhpString(literal))) << text;
+    std::string expected = "x";
+    expected += ToUtf8(PhpString(literal));
+    EXPECT_EQ(php, expected) << text;
     std::string quoted;
     AppendPhpStringUtf8(quoted, sql);
     EXPECT_EQ(quoted, php.substr(1)) << text;

@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/e2e_test.h"
+#include "e2e/file_text.h"
 #include "e2e/generated_database.h"
 #include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
@@ -34,14 +33,7 @@ struct ConversionCase {
 
 void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void BuildSample(const std::string& path) { SqliteDatabase(path).Exec(ReadText(ZEL_SAMPLE_SQL)); }
+void BuildSample(const std::string& path) { SqliteDatabase(path).Exec(ReadFile(ZEL_SAMPLE_SQL)); }
 
 bool Has(const std::vector<std::string>& options, const std::string& option) {
   return std::find(options.begin(), options.end(), option) != options.end();

@@ -7,12 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "e2e/e2e_test.h"
+#include "e2e/file_text.h"
 #include "e2e/process_runner.h"
 #include "e2e/script_model.h"
 #include "e2e/sql_text.h"
@@ -29,13 +28,6 @@ struct WriterCase {
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The names of the mysql_* functions that the script calls.
 std::set<std::string> MysqlFunctionsCalled(const std::string& script) {
@@ -120,7 +112,7 @@ TEST_P(LibraryScriptTest, WrittenScriptBuildsTheDatabase) {
     OpenScript(connection, path, server_->port(), c.options);
     WriteShop(connection);
   }
-  const std::string script = ReadText(path);
+  const std::string script = ReadFile(path);
   const std::set<std::string> old_functions = {
       "mysql_close",       "mysql_connect", "mysql_error",    "mysql_fetch_row",
       "mysql_free_result", "mysql_query",   "mysql_select_db"};
@@ -340,7 +332,7 @@ TEST_P(PlainSqlTest, ClientAndLineReaderReadTheSameStatements) {
     command.ExecuteSQL(u"INSERT INTO `t` VALUES (5, '/* ; */') /* a; b */;");
     connection.CloseFile();
   }
-  const std::string text = ReadText(path);
+  const std::string text = ReadFile(path);
   EXPECT_EQ(text.find("<?php"), std::string::npos);
   EXPECT_NE(text.find("DELIMITER ;;" + lf), std::string::npos);
 

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/case_file.h"
 #include "e2e/e2e_test.h"
+#include "e2e/file_text.h"
 #include "e2e/generated_database.h"
 #include "e2e/host_command.h"
 #include "e2e/process_runner.h"
@@ -24,13 +23,6 @@ namespace zel_e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -52,7 +44,7 @@ std::string RunnerText(const RunnerOutput& output) {
   }
   std::string text = manifest.dump(1) + "\n";
   for (const std::string& path : output.parts) {
-    const std::string file = ReadAll(path);
+    const std::string file = ReadFile(path);
     const size_t first_line = file.find('\n') + 1;
     std::string sql = file.substr(first_line);
     if (sql.starts_with("\x1f\x8b")) sql = zeltest::Gunzip(sql);
@@ -79,7 +71,7 @@ class RowWriterIdentity : public E2eTest {
     argv.insert(argv.end(), options.begin(), options.end());
     const ProcessResult result = RunProcess(argv);
     if (!result.Succeeded()) return "failed: " + result.err;
-    return ReadAll(output);
+    return ReadFile(output);
   }
 
   std::string Runner(const std::string& source, const std::string& name,

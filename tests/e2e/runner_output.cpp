@@ -1,10 +1,9 @@
 #include "e2e/runner_output.h"
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "e2e/file_text.h"
 #include "e2e/host_command.h"
 
 namespace zel_e2e {
@@ -12,13 +11,6 @@ namespace zel_e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 }  // namespace
 

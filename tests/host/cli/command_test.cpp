@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/host_run.h"
 #include "host/project/json_project_store.h"
 #include "host/project/project_file.h"
 #include "expected_literal.h"
@@ -172,20 +173,15 @@ class CommandTest : public testing::Test {
         std::find(args.begin(), args.end(), "--format") == args.end()) {
       args.insert(args.begin() + 1, {"--format", "script"});
     }
-    args.insert(args.begin(), "zelmysqlphp");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    out_.str("");
-    err_.str("");
     ZelTerminal term;
     term.is_terminal = terminal;
-    return RunZelMySQLPHP(
-        static_cast<int>(argv.size()), argv.data(), out_, err_, term,
+    return zeltest::RunHost(
+        args, out_, err_,
         [this](const std::string& name) -> std::optional<std::string> {
           if (name == "ZELMYSQLPHP_PASSWORD") return password_;
           return std::nullopt;
         },
-        dir_.Path("project.key"));
+        dir_.Path("project.key"), term);
   }
 
   // The names in the test's folder.

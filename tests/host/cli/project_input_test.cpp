@@ -8,7 +8,7 @@
 #include <optional>
 #include <sstream>
 
-#include "host/cli/command.h"
+#include "cli/host_run.h"
 #include "host_test_util.h"
 
 namespace {
@@ -41,13 +41,8 @@ class ProjectInputTest : public testing::Test {
     if (!args.empty() && args[0] == "convert") {
       args.insert(args.begin() + 1, {"--format", "script"});
     }
-    args.insert(args.begin(), "zelmysqlphp");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    out_.str("");
-    err_.str("");
-    return RunZelMySQLPHP(
-        static_cast<int>(argv.size()), argv.data(), out_, err_, ZelTerminal{},
+    return zeltest::RunHost(
+        args, out_, err_,
         [this](const std::string& name) -> std::optional<std::string> {
           if (name == "ZELMYSQLPHP_PASSWORD") return password_;
           return std::nullopt;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cli/command.h"
+#include "cli/host_run.h"
 #include "host/runner/data_part_file.h"
 #include "host/runner/sha256.h"
 #include "gunzip.h"
@@ -59,14 +59,9 @@ class RunnerFormatTest : public testing::Test {
     data_ = dir_.Path("shop.data");
   }
 
-  int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), "zelmysqlphp");
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    out_.str("");
-    err_.str("");
-    return RunZelMySQLPHP(
-        static_cast<int>(argv.size()), argv.data(), out_, err_, ZelTerminal{},
+  int Run(const std::vector<std::string>& args) {
+    return zeltest::RunHost(
+        args, out_, err_,
         [](const std::string& name) -> std::optional<std::string> {
           if (name == "ZELMYSQLPHP_PASSWORD") return std::string("s3cret");
           return std::nullopt;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
 #include "host_test_util.h"
 
 namespace {
@@ -210,6 +214,138 @@ TEST(ConversionPlanTest, LeavesOutForeignKeysThatReferToNothing) {
   EXPECT_EQ(kept.columns, std::vector<std::string>{"p"});
   EXPECT_EQ(kept.referenced_columns, std::vector<std::string>{"id"});
   EXPECT_EQ(plan.tables[c.foreign_keys[0].referenced_table].source.name, "Parent");
+}
+
+// The foreign keys of one column whose values are all integers are checked by the sets of
+// their values; the others, and those whose sets cannot tell, by SQL. Either way the count of
+// the rows that refer to nothing is the exact one.
+TEST(ConversionPlanTest, CountsRowsThatReferToNothingWithOrWithoutSQL) {
+  TempDir dir;
+  std::string path = dir.Path("orphans.db");
+  MakeDatabase(
+      path,
+      "CREATE TABLE p(id INTEGER PRIMARY KEY, code INT UNIQUE);"
+      "INSERT INTO p VALUES (1, 10), (2, 20), (3, 30);"
+      "CREATE TABLE q(x INT, y INT, PRIMARY KEY (x, y)); INSERT INTO q VALUES (1, 1);"
+      "CREATE TABLE r(v REAL PRIMARY KEY); INSERT INTO r VALUES (1.0), (2.5);"
+      // 2,100 values 100,000 apart: a block of the set each, past the sets' memory.
+      "CREATE TABLE wide(id INTEGER PRIMARY KEY);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2100)"
+      " INSERT INTO wide SELECT i * 100000 FROM n;"
+      "CREATE TABLE c(all_found INT REFERENCES p(id), three_lost INT REFERENCES p(id),"
+      " text_found REFERENCES p(id), text_lost REFERENCES p(id), all_null INT REFERENCES p(id),"
+      " to_key INT REFERENCES p, by_code INT REFERENCES p(code), real_parent INT REFERENCES r(v),"
+      " wide_found INT REFERENCES wide(id), wide_lost INT REFERENCES wide(id), a INT, b INT,"
+      " FOREIGN KEY (a, b) REFERENCES q(x, y));"
+      "INSERT INTO c VALUES (1, 1, '2', 'x', NULL, 1, 10, 1, 100000, 100000, 1, 1),"
+      " (2, 4, 3, 3, NULL, 9, 20, 2, 200000, 7, 1, 2),"
+      " (NULL, 5, NULL, NULL, NULL, NULL, 11, NULL, NULL, NULL, NULL, NULL),"
+      " (3, 5, 1, 1, NULL, 2, NULL, NULL, 210000000, 1, NULL, 5);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  std::vector<std::string> orphans;
+  for (const auto& warning : plan.warnings) {
+    if (warning.find("refer") != std::string::npos &&
+        warning.find("is not written:") != std::string::npos) {
+      orphans.push_back(warning);
+    }
+  }
+  auto lost = [](const std::string& column, const std::string& rows, const std::string& parent) {
+    return "The foreign key of the table \"c\" on (" + column + ") is not written: " + rows +
+           " to no row of the table \"" + parent + "\", which MySQL would refuse.";
+  };
+  EXPECT_EQ(orphans, (std::vector<std::string>{lost("\"three_lost\"", "3 rows refer", "p"),
+                                               lost("\"text_lost\"", "1 row refers", "p"),
+                                               lost("\"to_key\"", "1 row refers", "p"),
+                                               lost("\"by_code\"", "1 row refers", "p"),
+                                               lost("\"real_parent\"", "1 row refers", "r"),
+                                               lost("\"wide_lost\"", "2 rows refer", "wide"),
+                                               lost("\"a\", \"b\"", "1 row refers", "q")}));
+  const ZelTablePlan& c = Table(plan, "c");
+  std::vector<std::string> kept;
+  for (const auto& key : c.foreign_keys) {
+    kept.push_back(c.source.foreign_keys[key.source_index].columns[0]);
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"all_found", "all_null", "text_found", "wide_found"}));
+}
+
+// Integer keys whose comparison SQLite cannot compile (a collating sequence it lacks) are left
+// out as before, also when their values show no row that refers to nothing.
+TEST(ConversionPlanTest, LeavesOutIntegerKeysThatSQLiteCannotCompare) {
+  TempDir dir;
+  std::string path = dir.Path("integer_collation.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  auto compare = [](void*, int a_size, const void* a, int b_size, const void* b) {
+    const int order = std::memcmp(a, b, static_cast<size_t>(std::min(a_size, b_size)));
+    return order != 0 ? order : a_size - b_size;
+  };
+  ASSERT_EQ(sqlite3_create_collation(db, "LOCALIZED", SQLITE_UTF8, nullptr, compare), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE p(id INT COLLATE LOCALIZED PRIMARY KEY);"
+                         "CREATE TABLE c(pid INT REFERENCES p(id));"
+                         "INSERT INTO p VALUES (1), (2); INSERT INTO c VALUES (1), (2);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_EQ(plan.warnings,
+            (std::vector<std::string>{
+                "The foreign key of the table \"c\" on (\"pid\") cannot be checked in SQLite (no "
+                "such collation sequence: LOCALIZED); it is not written."}));
+  EXPECT_TRUE(Table(plan, "c").foreign_keys.empty());
+}
+
+// What a plan says, as text: its warnings and errors, and each table's rows, column types and
+// foreign keys.
+std::string PlanText(const ZelConversionPlan& plan) {
+  std::ostringstream out;
+  for (const auto& warning : plan.warnings) out << "warning: " << warning << "\n";
+  for (const auto& error : plan.errors) out << "error: " << error << "\n";
+  for (const auto& t : plan.tables) {
+    out << "table " << t.source.name << " rows " << t.rows << "\n";
+    for (const auto& column : t.columns) {
+      out << "  " << column.TypeText() << (column.nullable ? "" : " NOT NULL") << " bytes "
+          << column.value_bytes << " chars " << column.value_chars << "\n";
+    }
+    for (const auto& key : t.foreign_keys) {
+      out << "  key " << key.source_index << " to " << key.referenced_table
+          << (key.deferred ? " deferred" : "") << "\n";
+    }
+  }
+  return out.str();
+}
+
+// Planned on several threads, with the tables read in rowid ranges, a plan is the one made on
+// one thread: the same warnings in the same order, the same types, the same foreign keys.
+TEST(ConversionPlanTest, PlansAlikeOnOneAndOnSeveralThreads) {
+  TempDir dir;
+  std::string path = dir.Path("threads.db");
+  MakeDatabase(
+      path,
+      "CREATE TABLE p(id INTEGER PRIMARY KEY, name TEXT, price REAL);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+      " INSERT INTO p SELECT i * 97, CASE WHEN i = 1999 THEN CAST(x'ff' AS TEXT)"
+      "  WHEN i % 3 = 0 THEN 'name ' || char(200 + i) ELSE 'n' || i END, i / 4.0 FROM n;"
+      "CREATE TABLE c(id INTEGER PRIMARY KEY, p INT REFERENCES p(id), lost INT REFERENCES p(id),"
+      " d TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+      " INSERT INTO c SELECT i * 50, (i % 2000 + 1) * 97, CASE WHEN i IN (5, 2900) THEN 1"
+      "  ELSE 97 END, printf('2020-01-%02d 10:00:00.%d', i % 28 + 1, i % 10) FROM n;"
+      "CREATE TABLE w(k TEXT PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES ('a', 1e999);");
+  CZelSQLiteSource alone(path);
+  ZelConversionPlan one = PlanConversion(alone, ZelPlanOptions{});
+  ASSERT_FALSE(one.errors.empty());  // the text that is not UTF-8
+  CZelSQLiteSource shared(path, 5000, 3);
+  ASSERT_EQ(shared.ReaderCount(), 3);
+  ASSERT_GT(shared.SplitRowids(shared.ReadTables()[1], 4).size(), 1u);
+  ZelPlanOptions options;
+  options.threads = 4;
+  ZelConversionPlan four = PlanConversion(shared, options);
+  EXPECT_EQ(PlanText(four), PlanText(one));
 }
 
 // AUTOINCREMENT tables continue after SQLite's sequence, which counts deleted rows too; a table

@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "host/source/value_text.h"
 #include "host_test_util.h"
+#include "platform/text.h"
+#include "scan_text.h"
 
 namespace {
 
@@ -18,6 +28,353 @@ ZelColumnScan Scan(std::initializer_list<ZelSourceValue> values) {
   int64_t row = 0;
   for (const auto& value : values) AddToScan(scan, value, ++row);
   return scan;
+}
+
+// The scan as it was first written, plainly, from the library's UTF-8 check and the full
+// positional text of each real: what the faster AddToScan must give field by field.
+namespace reference {
+
+int DecimalDigits(int64_t value) {
+  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (magnitude == 0) return 1;
+  int digits = 0;
+  for (; magnitude; magnitude /= 10) ++digits;
+  return digits;
+}
+
+bool NumberDigits(std::string_view text, int* before, int* after) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t start = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  size_t integer_end = i;
+  size_t fraction = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    size_t fraction_start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    fraction = i - fraction_start;
+  }
+  if (i != text.size() || (integer_end == start && fraction == 0)) return false;
+  while (start < integer_end && text[start] == '0') ++start;
+  *before = static_cast<int>(integer_end - start);
+  *after = static_cast<int>(fraction);
+  return true;
+}
+
+void AddDigits(ZelColumnScan& scan, int before, int after) {
+  scan.max_integer_digits = std::max(scan.max_integer_digits, before);
+  scan.max_fraction_digits = std::max(scan.max_fraction_digits, after);
+}
+
+size_t CountCodePoints(std::string_view bytes, char32_t* max_code_point) {
+  size_t count = 0;
+  char32_t largest = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1   ? lead
+                    : length == 2 ? (lead & 0x1F)
+                    : length == 3 ? (lead & 0x0F)
+                                  : (lead & 0x07);
+    for (size_t k = 1; k < length && i + k < bytes.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    }
+    largest = std::max(largest, code);
+    i += length;
+    ++count;
+  }
+  *max_code_point = largest;
+  return count;
+}
+
+void AddToScan(ZelColumnScan& scan, const ZelSourceValue& value, int64_t row) {
+  ++scan.rows;
+  switch (value.storage) {
+    case ZelStorageClass::kNull:
+      ++scan.nulls;
+      break;
+    case ZelStorageClass::kInteger:
+      if (scan.integers == 0) {
+        scan.min_integer = scan.max_integer = value.integer;
+      } else {
+        scan.min_integer = std::min(scan.min_integer, value.integer);
+        scan.max_integer = std::max(scan.max_integer, value.integer);
+      }
+      ++scan.integers;
+      if (value.integer == 0) scan.has_zero_integer = true;
+      AddDigits(scan, value.integer == 0 ? 0 : DecimalDigits(value.integer), 0);
+      break;
+    case ZelStorageClass::kReal: {
+      ++scan.reals;
+      if (!std::isfinite(value.real)) {
+        if (scan.first_non_finite_row == 0) scan.first_non_finite_row = row;
+        break;
+      }
+      int before = 0, after = 0;
+      if (NumberDigits(RealTextFixed(value.real), &before, &after)) AddDigits(scan, before, after);
+      break;
+    }
+    case ZelStorageClass::kText: {
+      ++scan.texts;
+      std::string_view text = value.bytes;
+      scan.max_text_bytes = std::max(scan.max_text_bytes, text.size());
+      size_t chars = text.size();
+      if (zel::IsValidUtf8(text)) {
+        char32_t largest = 0;
+        chars = CountCodePoints(text, &largest);
+        if (largest > scan.max_code_point) {
+          scan.max_code_point = largest;
+          scan.max_code_point_row = row;
+        }
+      } else if (scan.first_invalid_utf8_row == 0) {
+        scan.first_invalid_utf8_row = row;
+      }
+      scan.max_text_chars = std::max(scan.max_text_chars, chars);
+      if (scan.first_zero_character_row == 0 && text.find('\0') != std::string_view::npos) {
+        scan.first_zero_character_row = row;
+      }
+      if (!text.empty() && text.back() == ' ') scan.has_trailing_blank = true;
+      int before = 0, after = 0;
+      if (NumberDigits(text, &before, &after)) {
+        ++scan.numeric_texts;
+        AddDigits(scan, before, after);
+      }
+      int fraction = 0;
+      switch (DateShapeOf(text, &fraction)) {
+        case ZelDateShape::kDate:
+          ++scan.date_texts;
+          break;
+        case ZelDateShape::kDateTime:
+          scan.min_datetime_fraction =
+              scan.datetime_texts ? std::min(scan.min_datetime_fraction, fraction) : fraction;
+          scan.max_datetime_fraction = std::max(scan.max_datetime_fraction, fraction);
+          ++scan.datetime_texts;
+          break;
+        case ZelDateShape::kTime:
+          scan.min_time_fraction =
+              scan.time_texts ? std::min(scan.min_time_fraction, fraction) : fraction;
+          scan.max_time_fraction = std::max(scan.max_time_fraction, fraction);
+          ++scan.time_texts;
+          break;
+        case ZelDateShape::kNone:
+          break;
+      }
+      break;
+    }
+    case ZelStorageClass::kBlob:
+      ++scan.blobs;
+      scan.max_blob_bytes = std::max(scan.max_blob_bytes, value.bytes.size());
+      break;
+  }
+}
+
+}  // namespace reference
+
+// Values that take every path of the scan: reals at the edges of their positional text,
+// integers at the edges of their range, texts in and out of ASCII, well-formed UTF-8 and every
+// way of breaking it, zero characters inside and outside the 8-byte steps, numeric and date
+// texts.
+std::vector<ZelSourceValue> TrickyValues() {
+  static const std::vector<std::string> texts = {
+      "", "a", "abc", "abcdefg", "abcdefgh", "abcdefghi", std::string(100, 'x') + "~", "\x7f",
+      "abcdefgh\x7f", "~~~~~~~~", std::string(33, 'A'), "\xc3\xa9", "caf\xc3\xa9", "\xe2\x82\xac",
+      "\xf0\x9f\x98\x80",
+      "aaaaaaaa\xe2\x82\xac"
+      "bbbbbbbbb\xf0\x9f\x98\x80"
+      "cc",
+      "\xf4\x8f\xbf\xbf", "\xef\xbf\xbf", "\xed\x9f\xbf", "\xee\x80\x80",
+      // Not UTF-8: a lone continuation byte, overlong forms, encoded surrogates, past
+      // U+10FFFF, bytes that never lead, sequences cut short.
+      "\x80", "abcdefgh\x80", "\xc0\xaf", "\xc1\xbf", "\xe0\x80\xaf", "\xf0\x80\x80\xaf",
+      "\xed\xa0\x80", "\xed\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\xfe",
+      "\xe2\x82", "abc\xf0\x9f\x98", "\xc3", "\xc3\xa9\xc3", "\xe2\x28\xa1", "caf\xe9",
+      std::string("a\0b", 3), std::string("\0", 1), std::string("abcdefgh\0ijk", 12),
+      std::string("abcdefghijklmno\0", 16), std::string("\xff\0", 2), std::string("\0\xff", 2),
+      std::string("\xe2\x82\xac\0", 4), "end ", " ", "  x", "tab\t", "-12.50", "0.5", "007", "+3",
+      ".5", "5.", "1e5", "-", "+", ".", "1.2.3", "-0012.500", "12345678901234567890.123", "0",
+      "00.000", "2012-03-04", "2012-02-29", "2011-02-29", "0999-01-01", "2012-03-04 05:06:07",
+      "2012-03-04 05:06:07.123456", "2012-03-04 05:06:07.1234567", "12:00:00", "12:00:00.5",
+      "23:59:59.999999", "24:00:00", "2012-13-01"};
+  static const std::vector<std::string> blobs = {"", "ab", std::string(1000, '\xff')};
+  std::vector<ZelSourceValue> values;
+  for (double real : {0.1,
+                      1e-7,
+                      1e300,
+                      -0.0,
+                      0.0,
+                      123.456,
+                      -123.456,
+                      5e-324,
+                      -5e-324,
+                      1.7976931348623157e308,
+                      -1.7976931348623157e308,
+                      2.2250738585072014e-308,
+                      1e-300,
+                      0.5,
+                      2.5e-5,
+                      1.5,
+                      100.0,
+                      1e15,
+                      1e16,
+                      1e22,
+                      1e23,
+                      9007199254740991.0,
+                      9007199254740992.0,
+                      9007199254740994.0,
+                      4503599627370495.5,
+                      1234567890123456.7,
+                      123456789012345678.0,
+                      0.000123,
+                      3.14159,
+                      1.0 / 3,
+                      std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN()}) {
+    values.push_back(Real(real));
+  }
+  for (int64_t integer : {int64_t{0}, int64_t{-1}, int64_t{1}, int64_t{9}, int64_t{10},
+                          int64_t{-99}, int64_t{100}, INT64_MIN, INT64_MAX}) {
+    values.push_back(Int(integer));
+  }
+  for (const auto& text : texts) values.push_back(Text(text));
+  for (const auto& blob : blobs) values.push_back(Blob(blob));
+  values.push_back(ZelSourceValue{});
+  return values;
+}
+
+ZelColumnScan ReferenceScan(const std::vector<ZelSourceValue>& values) {
+  ZelColumnScan scan;
+  int64_t row = 0;
+  for (const auto& value : values) reference::AddToScan(scan, value, ++row);
+  return scan;
+}
+
+ZelColumnScan FastScan(const std::vector<ZelSourceValue>& values) {
+  ZelColumnScan scan;
+  int64_t row = 0;
+  for (const auto& value : values) AddToScan(scan, value, ++row);
+  return scan;
+}
+
+std::string Shown(const ZelSourceValue& value) {
+  switch (value.storage) {
+    case ZelStorageClass::kInteger:
+      return std::to_string(value.integer);
+    case ZelStorageClass::kReal:
+      return RealText(value.real);
+    case ZelStorageClass::kNull:
+      return "NULL";
+    default:
+      break;
+  }
+  std::string out = value.storage == ZelStorageClass::kBlob ? "blob " : "text ";
+  for (unsigned char c : value.bytes) {
+    static const char kHex[] = "0123456789abcdef";
+    out += c >= 0x20 && c < 0x7f ? std::string(1, static_cast<char>(c))
+                                 : std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+  }
+  return out;
+}
+
+// Each tricky value alone, then all of them in one column in three orders (the first rows of
+// the largest code point and of each problem depend on the order).
+TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForTrickyValues) {
+  const std::vector<ZelSourceValue> values = TrickyValues();
+  for (const auto& value : values) {
+    EXPECT_EQ(zeltest::ScanText(FastScan({value})), zeltest::ScanText(ReferenceScan({value})))
+        << Shown(value);
+    EXPECT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
+  }
+  std::vector<ZelSourceValue> ordered = values;
+  for (int order = 0; order < 3; ++order) {
+    if (order == 1) std::reverse(ordered.begin(), ordered.end());
+    if (order == 2) std::shuffle(ordered.begin(), ordered.end(), std::mt19937(7));
+    EXPECT_EQ(zeltest::ScanText(FastScan(ordered)), zeltest::ScanText(ReferenceScan(ordered)));
+    EXPECT_TRUE(FastScan(ordered) == ReferenceScan(ordered));
+  }
+}
+
+// Random doubles over the whole range of bits and around every decimal exponent, and random
+// texts made of pieces that are ASCII, UTF-8 and broken UTF-8.
+TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForRandomValues) {
+  std::mt19937_64 random(20261225);
+  for (int i = 0; i < 200000; ++i) {
+    double real;
+    if (i % 2 == 0) {
+      const uint64_t bits = random();
+      std::memcpy(&real, &bits, sizeof real);
+    } else {
+      // A few significant digits at a decimal exponent from -330 to 310.
+      const auto digits = static_cast<double>(random() % 100000);
+      const int exponent = static_cast<int>(random() % 641) - 330;
+      real = digits * std::pow(10.0, exponent);
+    }
+    const ZelSourceValue value = Real(real);
+    ASSERT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
+  }
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           "~",
+                                           "\x7f",
+                                           " ",
+                                           "0",
+                                           ".",
+                                           "-",
+                                           std::string("\0", 1),
+                                           "\xc3\xa9",
+                                           "\xe2\x82\xac",
+                                           "\xf0\x9f\x98\x80",
+                                           "\xf4\x8f\xbf\xbf",
+                                           "\x80",
+                                           "\xc0",
+                                           "\xed\xa0\x80",
+                                           "\xf4\x90\x80\x80",
+                                           "\xe2\x82",
+                                           "\xff",
+                                           "abcdefgh"};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const size_t count = random() % 24;
+    for (size_t k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+    texts.push_back(std::move(text));
+  }
+  std::vector<ZelSourceValue> values;
+  for (const auto& text : texts) {
+    const ZelSourceValue value = Text(text);
+    ASSERT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
+    values.push_back(value);
+  }
+  EXPECT_EQ(zeltest::ScanText(FastScan(values)), zeltest::ScanText(ReferenceScan(values)));
+}
+
+// The scans of consecutive parts of a column, appended in order, are the scan of the whole,
+// wherever the column is cut, also into parts without rows.
+TEST(ColumnScanTest, AppendedScansOfPartsAreTheScanOfTheWhole) {
+  std::vector<ZelSourceValue> values = TrickyValues();
+  std::shuffle(values.begin(), values.end(), std::mt19937(11));
+  const ZelColumnScan whole = FastScan(values);
+  auto part = [&](size_t from, size_t to) {
+    return FastScan(std::vector<ZelSourceValue>(values.begin() + static_cast<ptrdiff_t>(from),
+                                                values.begin() + static_cast<ptrdiff_t>(to)));
+  };
+  const size_t n = values.size();
+  for (size_t cut = 0; cut <= n; ++cut) {
+    ZelColumnScan joined = part(0, cut);
+    AppendScan(joined, part(cut, n));
+    ASSERT_EQ(zeltest::ScanText(joined), zeltest::ScanText(whole)) << "cut at " << cut;
+    ASSERT_TRUE(joined == whole);
+  }
+  for (size_t first = 0; first <= n; first += 7) {
+    for (size_t second = first; second <= n; second += 5) {
+      ZelColumnScan joined = part(0, first);
+      AppendScan(joined, part(first, second));
+      AppendScan(joined, part(second, second));  // no rows
+      AppendScan(joined, part(second, n));
+      ASSERT_TRUE(joined == whole) << "cuts at " << first << " and " << second;
+    }
+  }
 }
 
 TEST(ColumnScanTest, CountsStorageClassesAndIntegerRange) {

@@ -234,6 +234,176 @@ TEST(SQLiteSourceTest, ReadsOneSnapshot) {
   EXPECT_EQ(rows, 1);
 }
 
+// The values of column 0 of every row of `cursor`, as text, checking the row numbers on the way.
+std::vector<std::string> ReadColumn(CZelSQLiteCursor& cursor) {
+  std::vector<std::string> values;
+  while (cursor.Next()) {
+    const ZelSourceValue value = cursor.Value(0);
+    values.push_back(value.storage == ZelStorageClass::kInteger ? std::to_string(value.integer)
+                                                                : std::string(value.bytes));
+    EXPECT_EQ(cursor.RowNumber(), static_cast<int64_t>(values.size()));
+  }
+  return values;
+}
+
+int64_t CountRows(CZelSQLiteSource& source) {
+  auto tables = source.ReadTables();
+  auto cursor = source.OpenRows(tables[0]);
+  int64_t rows = 0;
+  while (cursor->Next()) ++rows;
+  return rows;
+}
+
+void Exec(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  std::string why = error ? error : "";
+  sqlite3_free(error);
+  ASSERT_EQ(rc, SQLITE_OK) << why;
+}
+
+class SQLiteReadersTest : public testing::TestWithParam<const char*> {};
+
+// The readers read the state of the database that the source reads. A commit of another
+// connection after opening: in WAL mode it succeeds and none of them sees it; with a rollback
+// journal the source's read transaction keeps it out until the source is closed.
+TEST_P(SQLiteReadersTest, ReadTheStateOfTheSource) {
+  const std::string mode = GetParam();
+  TempDir dir;
+  std::string path = dir.Path("readers.db");
+  MakeDatabase(path, "PRAGMA journal_mode=" + mode +
+                         "; CREATE TABLE t(v); INSERT INTO t VALUES (1), (2), (3);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  {
+    CZelSQLiteSource source(path, 50, 3);
+    ASSERT_EQ(source.ReaderCount(), 3);
+    const int rc = sqlite3_exec(writer, "INSERT INTO t VALUES (4)", nullptr, nullptr, nullptr);
+    EXPECT_EQ(rc, mode == "WAL" ? SQLITE_OK : SQLITE_BUSY);
+    EXPECT_EQ(CountRows(source), 3);
+    for (int i = 0; i < source.ReaderCount(); ++i) {
+      EXPECT_EQ(source.Reader(i).ReaderCount(), 0);
+      EXPECT_EQ(CountRows(source.Reader(i)), 3) << "reader " << i;
+    }
+  }
+  if (mode != "WAL") Exec(writer, "INSERT INTO t VALUES (4)");
+  sqlite3_close(writer);
+  CZelSQLiteSource later(path, 50, 1);
+  EXPECT_EQ(CountRows(later), 4);
+  EXPECT_EQ(CountRows(later.Reader(0)), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, SQLiteReadersTest, testing::Values("WAL", "DELETE"));
+
+// A commit between the start of the source's snapshot and its readers' is seen by the data
+// version: the source begins again, and then all of them read the newer state.
+TEST(SQLiteSourceTest, BeginsAgainWhenACommitFallsBetweenTheSnapshots) {
+  TempDir dir;
+  std::string path = dir.Path("again.db");
+  MakeDatabase(path, "PRAGMA journal_mode=WAL; CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  int calls = 0;
+  CZelSQLiteSource source(path, 50, 2, [&] {
+    if (++calls == 1) MakeDatabase(path, "INSERT INTO t VALUES (2);");
+  });
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(source.ReaderCount(), 2);
+  EXPECT_EQ(CountRows(source), 2);
+  EXPECT_EQ(CountRows(source.Reader(0)), 2);
+  EXPECT_EQ(CountRows(source.Reader(1)), 2);
+}
+
+// Commits that keep coming: after three attempts the source reads alone, in the snapshot of
+// its last attempt.
+TEST(SQLiteSourceTest, ReadsAloneWhenCommitsKeepComing) {
+  TempDir dir;
+  std::string path = dir.Path("busy.db");
+  MakeDatabase(path, "PRAGMA journal_mode=WAL; CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  int calls = 0;
+  CZelSQLiteSource source(path, 50, 2, [&] {
+    ++calls;
+    MakeDatabase(path, "INSERT INTO t VALUES (2);");
+  });
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(source.ReaderCount(), 0);
+  EXPECT_EQ(CountRows(source), 3);  // the rows of the first two commits
+}
+
+// A writer waiting for its commit holds the lock that keeps new readers of a rollback journal
+// out: the source, which began its snapshot before, reads alone instead of failing.
+TEST(SQLiteSourceTest, ReadsAloneWhenReadersCannotBegin) {
+  TempDir dir;
+  std::string path = dir.Path("pending.db");
+  MakeDatabase(path, "CREATE TABLE t(v); INSERT INTO t VALUES (1);");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+  {
+    CZelSQLiteSource source(path, 50, 2, [&] {
+      Exec(writer, "BEGIN; INSERT INTO t VALUES (2);");
+      EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    });
+    EXPECT_EQ(source.ReaderCount(), 0);
+    EXPECT_EQ(CountRows(source), 1);
+  }
+  Exec(writer, "COMMIT");
+  sqlite3_close(writer);
+}
+
+// Rowids from one end of their range to the other: every split into ranges reads, range after
+// range, the rows of the whole table in the same order, each range numbering its rows from 1.
+TEST(SQLiteSourceTest, ReadsRowidRangesAsTheWholeTableReadsThem) {
+  TempDir dir;
+  std::string path = dir.Path("ranges.db");
+  MakeDatabase(path,
+               "CREATE TABLE k(id INTEGER PRIMARY KEY, v);"
+               "INSERT INTO k VALUES (-9223372036854775808, 'a'), (-5, 'b'), (0, 'c'), (1, 'd'),"
+               " (2, 'e'), (3, 'f'), (10, 'g'), (100, 'h'), (1000, 'i'),"
+               " (9223372036854775807, 'j');"
+               "CREATE TABLE r(rowid TEXT, v);"  // reached by _rowid_
+               "INSERT INTO r(_rowid_, rowid, v) VALUES (7, 'x', 1), (5, 'y', 2), (6, 'z', 3);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  for (const auto& table : tables) {
+    auto whole_cursor = source.OpenRows(table);
+    const std::vector<std::string> whole = ReadColumn(*whole_cursor);
+    for (int parts : {1, 2, 3, 4, 7, 10, 100}) {
+      SCOPED_TRACE(table.name + " in " + std::to_string(parts));
+      const std::vector<ZelRowidRange> ranges = source.SplitRowids(table, parts);
+      ASSERT_FALSE(ranges.empty());
+      EXPECT_LE(ranges.size(), static_cast<size_t>(parts));
+      EXPECT_EQ(ranges.front().first, table.name == "k" ? INT64_MIN : 5);
+      EXPECT_EQ(ranges.back().last, table.name == "k" ? INT64_MAX : 7);
+      std::vector<std::string> joined;
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        EXPECT_LE(ranges[i].first, ranges[i].last);
+        if (i > 0) {
+          EXPECT_EQ(ranges[i].first, ranges[i - 1].last + 1);
+        }
+        auto cursor = source.OpenRows(table, ranges[i]);
+        for (auto& value : ReadColumn(*cursor)) joined.push_back(std::move(value));
+      }
+      EXPECT_EQ(joined, whole);
+    }
+  }
+  // Three rowids in ten parts: three ranges of one rowid each.
+  EXPECT_EQ(source.SplitRowids(*Find(tables, "r"), 10).size(), 3u);
+}
+
+TEST(SQLiteSourceTest, CannotSplitTablesWithoutRowidsOrRows) {
+  TempDir dir;
+  std::string path = dir.Path("unsplit.db");
+  MakeDatabase(path,
+               "CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES (1, 2);"
+               "CREATE VIRTUAL TABLE doc USING fts5(body); INSERT INTO doc VALUES ('text');"
+               "CREATE TABLE empty(a);"
+               "CREATE TABLE taken(rowid, _rowid_, oid); INSERT INTO taken VALUES (1, 2, 3);");
+  CZelSQLiteSource source(path);
+  auto tables = source.ReadTables();
+  for (const char* name : {"w", "doc", "empty", "taken"}) {
+    EXPECT_TRUE(source.SplitRowids(*Find(tables, name), 4).empty()) << name;
+  }
+  EXPECT_THROW(source.OpenRows(*Find(tables, "w"), ZelRowidRange{1, 2}), CZelHostError);
+}
+
 TEST(SQLiteSourceTest, ReportsFilesItCannotRead) {
   TempDir dir;
   std::string missing = dir.Path("missing.db");
