@@ -143,9 +143,10 @@ void ConfigureServer(const MariaDbServer& server, const BenchOptions& options) {
   for (;;) {
     const std::string sizes =
         Trimmed(server.Query("SELECT @@innodb_buffer_pool_size, @@innodb_log_file_size;", ""));
-    // "Innodb_buffer_pool_resize_status<TAB>text": empty before any resizing, "Completed ..." after.
-    const std::string status = Trimmed(
-        server.Query("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_resize_status';", ""));
+    // "Innodb_buffer_pool_resize_status<TAB>text": empty before any resizing, "Completed ..."
+    // after.
+    const std::string status =
+        Trimmed(server.Query("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_resize_status';", ""));
     const std::string text = status.substr(std::min(status.size(), status.find('\t') + 1));
     if (sizes == pool + "\t" + log && (text.empty() || text.rfind("Completed", 0) == 0)) return;
     if (std::chrono::steady_clock::now() > deadline) {
@@ -224,11 +225,12 @@ class StreamedRunBench {
          "--host", MariaDbServer::kHost, "--port", std::to_string(server_.port()), "--user",
          MariaDbServer::kUser, "--password-file", work_.path() + "/password", "--quiet"},
         folder + "/convert", "", false);
-    std::printf("Converted by the host in %.1f s (peak RSS %.1f MiB): runner %.0f kB, data %.0f MB"
-                " in %zu parts\n",
-                convert.wall_seconds, convert.peak_rss_bytes / kMiB,
-                std::filesystem::file_size(runner) / 1e3, FolderBytes(folder + "/out/shop.data") / 1e6,
-                PartCount(folder + "/out/shop.data"));
+    std::printf(
+        "Converted by the host in %.1f s (peak RSS %.1f MiB): runner %.0f kB, data %.0f MB"
+        " in %zu parts\n",
+        convert.wall_seconds, convert.peak_rss_bytes / kMiB,
+        std::filesystem::file_size(runner) / 1e3, FolderBytes(folder + "/out/shop.data") / 1e6,
+        PartCount(folder + "/out/shop.data"));
 
     std::string runner_checksum;
     for (int repetition = 1; repetition <= options_.repetitions; ++repetition) {
@@ -240,12 +242,13 @@ class StreamedRunBench {
       auto after = StatusCounters(server_);
       RunnerFigures runner_figures = RunnerResult(run, folder + "/runner");
       figures.runner.push_back(runner_figures);
-      std::printf("  runner %d: %.1f s (load %.1f s, verification %.1f s; PHP's processor time "
-                  "%.1f s), PHP peak %.1f MiB, RSS %.1f MiB; %s\n",
-                  repetition, runner_figures.wall, runner_figures.load,
-                  runner_figures.wall - runner_figures.load, runner_figures.cpu,
-                  runner_figures.php_peak / kMiB, runner_figures.rss_peak / kMiB,
-                  CountersText(before, after).c_str());
+      std::printf(
+          "  runner %d: %.1f s (load %.1f s, verification %.1f s; PHP's processor time "
+          "%.1f s), PHP peak %.1f MiB, RSS %.1f MiB; %s\n",
+          repetition, runner_figures.wall, runner_figures.load,
+          runner_figures.wall - runner_figures.load, runner_figures.cpu,
+          runner_figures.php_peak / kMiB, runner_figures.rss_peak / kMiB,
+          CountersText(before, after).c_str());
       std::fflush(stdout);
 
       const std::string dump = folder + "/dump.sql";
@@ -256,18 +259,21 @@ class StreamedRunBench {
              "--ignore-table=" + std::string(MariaDbServer::kDatabase) + ".zelmysqlphp_progress",
              MariaDbServer::kDatabase},
             dump, "", false, true);
-        std::printf("  mysqldump (default options, without the runner's progress table): %.1f s, "
-                    "%.0f MB\n",
-                    dumped.wall_seconds, std::filesystem::file_size(dump) / 1e6);
+        std::printf(
+            "  mysqldump (default options, without the runner's progress table): %.1f s, "
+            "%.0f MB\n",
+            dumped.wall_seconds, std::filesystem::file_size(dump) / 1e6);
       }
 
       server_.ResetDatabase();
       before = StatusCounters(server_);
-      ZelMeasuredRun load = Run(
-          {client_, "--no-defaults", "--protocol=tcp", "--host=" + std::string(MariaDbServer::kHost),
-           "--port=" + std::to_string(server_.port()), "--user=" + std::string(MariaDbServer::kUser),
-           "--password=" + std::string(MariaDbServer::kPassword), MariaDbServer::kDatabase},
-          folder + "/client", dump, false);
+      ZelMeasuredRun load =
+          Run({client_, "--no-defaults", "--protocol=tcp",
+               "--host=" + std::string(MariaDbServer::kHost),
+               "--port=" + std::to_string(server_.port()),
+               "--user=" + std::string(MariaDbServer::kUser),
+               "--password=" + std::string(MariaDbServer::kPassword), MariaDbServer::kDatabase},
+              folder + "/client", dump, false);
       after = StatusCounters(server_);
       figures.client.push_back(load.wall_seconds);
       std::printf("  client %d: %.1f s (the client's processor time %.1f s); %s\n", repetition,
@@ -275,8 +281,9 @@ class StreamedRunBench {
       if (repetition == 1) {
         std::string client_checksum = TableChecksums();
         if (client_checksum != runner_checksum) {
-          throw std::runtime_error("the client's load differs from the runner's (CHECKSUM TABLE):\n" +
-                                   runner_checksum + "against\n" + client_checksum);
+          throw std::runtime_error(
+              "the client's load differs from the runner's (CHECKSUM TABLE):\n" + runner_checksum +
+              "against\n" + client_checksum);
         }
         std::printf("  CHECKSUM TABLE: the client's load equals the runner's\n");
       }
@@ -352,8 +359,9 @@ class StreamedRunBench {
 void PrintTable(const std::vector<SizeFigures>& sizes, int repetitions) {
   std::printf("\nMedians of %d interleaved runs each; PHP peaks are the largest of the runs.\n\n",
               repetitions);
-  std::printf("| Rows | PHP peak, memory_get_peak_usage(true) | PHP peak RSS | Runner wall time "
-              "(load + verification) | Client load wall time | Runner / client |\n");
+  std::printf(
+      "| Rows | PHP peak, memory_get_peak_usage(true) | PHP peak RSS | Runner wall time "
+      "(load + verification) | Client load wall time | Runner / client |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|\n");
   bool peak_met = true, ratio_met = true;
   for (const SizeFigures& size : sizes) {
@@ -385,9 +393,8 @@ int Main(int argc, char** argv) {
   try {
     std::printf("Streamed run against the mariadb client, %s\nMachine: %s\n", UtcNow().c_str(),
                 MachineText().c_str());
-    const std::string php_version =
-        Trimmed(zel_e2e::RunProcess({ProgramPath(options.php, "e2e"), "-r", "echo PHP_VERSION;"})
-                    .out);
+    const std::string php_version = Trimmed(
+        zel_e2e::RunProcess({ProgramPath(options.php, "e2e"), "-r", "echo PHP_VERSION;"}).out);
     std::printf("PHP: %s (php -d memory_limit=%s OUT.php)\n", php_version.c_str(),
                 options.memory_limit.c_str());
     MariaDbServer server;

@@ -76,7 +76,8 @@ void CZelParallelRows::Format(CZelSQLiteSource& connection, size_t index,
     std::unique_ptr<CZelSQLiteCursor> cursor = connection.OpenRows(table_, ranges_[index]);
     while (cursor->Next()) {
       const size_t start = rows.text.size();
-      const size_t bytes = format_.AppendRow(rows.text, *cursor, rows.checksum.get(), &rows.problem);
+      const size_t bytes =
+          format_.AppendRow(rows.text, *cursor, rows.checksum.get(), &rows.problem);
       if (rows.problem.problem != ZelValueProblem::kNone) {
         rows.text.resize(start);
         break;

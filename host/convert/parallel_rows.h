@@ -21,9 +21,9 @@
 
 // The rows of one range, formatted.
 struct ZelFormattedRows {
-  std::string text;                  // the rows' texts, one after another
-  std::vector<size_t> ends;          // where each row's text ends in `text`
-  std::vector<size_t> sql_bytes;     // each row's bytes as SQL, as CZelRowFormat counts them
+  std::string text;               // the rows' texts, one after another
+  std::vector<size_t> ends;       // where each row's text ends in `text`
+  std::vector<size_t> sql_bytes;  // each row's bytes as SQL, as CZelRowFormat counts them
   std::unique_ptr<CZelTableChecksum> checksum;  // of these rows alone, when the table has one
   // A value that cannot be carried, in the row after the last one of `ends` (1-based within the
   // range: ends.size() + 1), or a failure of reading, after which no row follows.
@@ -64,9 +64,9 @@ class CZelParallelRows {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  size_t next_claim_ = 0;    // the next range a worker takes
-  size_t next_return_ = 0;   // the next range Next returns
-  size_t bytes_ = 0;         // bytes of the ranges done and not yet returned
+  size_t next_claim_ = 0;   // the next range a worker takes
+  size_t next_return_ = 0;  // the next range Next returns
+  size_t bytes_ = 0;        // bytes of the ranges done and not yet returned
   bool stopping_ = false;
   std::map<size_t, std::unique_ptr<ZelFormattedRows>> done_;
   std::vector<std::unique_ptr<ZelFormattedRows>> spare_;

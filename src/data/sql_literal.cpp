@@ -1,5 +1,10 @@
 #include "data/sql_literal.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "data/encoding.h"
 #include "data/text_conversion.h"
 #include "data/utf8_literal.h"
 
@@ -98,14 +103,13 @@ void ForEachLiteralUnit(const CZelVariant& value, LiteralForm form, Put&& put) {
       for (char16_t c : ZelStringView(u"X''")) put(c);
       return;
     case LiteralForm::kHex: {
-      static constexpr char16_t kDigits[] = u"0123456789abcdef";
       uint32_t length = 0;
       const uint8_t* bytes = value.GetData(length);
       put(u'0');
       put(u'x');
       for (uint32_t i = 0; i < length; ++i) {
-        put(kDigits[bytes[i] >> 4]);
-        put(kDigits[bytes[i] & 15]);
+        put(static_cast<char16_t>(kLowerHexDigits[bytes[i] >> 4]));
+        put(static_cast<char16_t>(kLowerHexDigits[bytes[i] & 15]));
       }
       return;
     }
@@ -146,6 +150,25 @@ class Utf8ByteCounter {
   bool pending_high_ = false;
 };
 
+// The quoted literal of a well-formed UTF-8 text, escaped straight from its bytes and handed to
+// the sink as UTF-8 in pieces cut between characters.
+void PutUtf8StringLiteral(StatementSink& sink, std::string_view text) {
+  std::string piece = "'";
+  while (!text.empty()) {
+    size_t size = std::min(text.size(), kSqlLiteralPieceUnits);
+    // A piece ends before a continuation byte, never inside a character.
+    while (size < text.size() && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    AppendEscapedUtf8(piece, text.substr(0, size), LiteralContext::kSql);
+    text.remove_prefix(size);
+    if (!text.empty()) {
+      sink.PutUtf8(piece);
+      piece.clear();
+    }
+  }
+  piece += '\'';
+  sink.PutUtf8(piece);
+}
+
 }  // namespace
 
 bool IsDecimalNumber(ZelStringView text) {
@@ -178,9 +201,21 @@ void AppendSqlLiteral(StatementBuffer& buffer, const CZelVariant& value) {
 }
 
 void PutSqlLiteral(StatementSink& sink, const CZelVariant& value) {
+  const LiteralForm form = FormOf(value);
+  if (form == LiteralForm::kQuoted && value.GetEncoding() == kEncodingUtf8) {
+    uint32_t length = 0;
+    const uint8_t* data = value.GetData(length);
+    const std::string_view text(reinterpret_cast<const char*>(data), length);
+    // A text that is not well-formed goes the way of its UTF-16 units, which replace what
+    // cannot be read.
+    if (IsValidUtf8(text)) {
+      PutUtf8StringLiteral(sink, text);
+      return;
+    }
+  }
   char16_t piece[kSqlLiteralPieceUnits];
   size_t size = 0;
-  ForEachLiteralUnit(value, FormOf(value), [&](char16_t c) {
+  ForEachLiteralUnit(value, form, [&](char16_t c) {
     piece[size++] = c;
     if (size == kSqlLiteralPieceUnits) {
       sink.Put(ZelStringView(piece, size));

@@ -9,6 +9,8 @@
 
 namespace zel {
 
+void StatementSink::PutUtf8(std::string_view piece) { Put(FromUtf8(piece)); }
+
 StatementBuffer::StatementBuffer(ZelStringView first_text) { Append(first_text); }
 
 char16_t* StatementBuffer::Extend(size_t count) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -18,6 +19,9 @@ class StatementSink {
   virtual ~StatementSink() = default;
   // Takes the next piece, of any length. Throws what the receiver's writing throws.
   virtual void Put(ZelStringView piece) = 0;
+  // Takes the next piece as well-formed UTF-8, cut between characters: the same text as Put of
+  // its UTF-16 form, which is what the default does. Receivers that write UTF-8 take it as it is.
+  virtual void PutUtf8(std::string_view piece);
 };
 
 class StatementBuffer {

@@ -94,6 +94,10 @@ void AppendInContext(std::string& out, std::string_view text, LiteralContext con
   }
 }
 
+size_t AppendEscapedUtf8(std::string& out, std::string_view text, LiteralContext context) {
+  return AppendEscaped(out, text, RulesOf(context));
+}
+
 size_t AppendStringLiteralUtf8(std::string& out, std::string_view text, LiteralContext context) {
   const std::string_view quote = context == LiteralContext::kSql ? "'" : "\\'";
   out.reserve(out.size() + text.size() + 2 * quote.size());
@@ -108,15 +112,14 @@ size_t AppendHexLiteral(std::string& out, std::string_view bytes, LiteralContext
     out.append(context == LiteralContext::kSql ? "X''" : "X\\'\\'");
     return 3;
   }
-  static constexpr char kDigits[] = "0123456789abcdef";
   const size_t start = out.size();
   out.resize(start + 2 + 2 * bytes.size());
   char* p = out.data() + start;
   *p++ = '0';
   *p++ = 'x';
   for (unsigned char b : bytes) {
-    *p++ = kDigits[b >> 4];
-    *p++ = kDigits[b & 15];
+    *p++ = kLowerHexDigits[b >> 4];
+    *p++ = kLowerHexDigits[b & 15];
   }
   return 2 + 2 * bytes.size();
 }

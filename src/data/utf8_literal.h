@@ -52,6 +52,13 @@ void AppendPhpStringUtf8(std::string& out, std::string_view text);
 // Appends `text` as it stands in `context`: itself in SQL, PHP-quoted inside a PHP string.
 void AppendInContext(std::string& out, std::string_view text, LiteralContext context);
 
+// The digits of hexadecimal literals.
+inline constexpr char kLowerHexDigits[] = "0123456789abcdef";
+
+// Appends `text` with every character escaped by SqlEscapeOf, in `context`, without the
+// apostrophes around it: a piece of a string literal, for a literal written in pieces. Returns
+// the bytes it takes as SQL text.
+size_t AppendEscapedUtf8(std::string& out, std::string_view text, LiteralContext context);
 // Appends the string literal of the UTF-8 `text`: apostrophes around it, every character escaped
 // by SqlEscapeOf, in `context`. Returns the bytes the literal takes as SQL text (which in the SQL
 // context is what was appended).

@@ -48,6 +48,16 @@ class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementS
   void Text(ZelStringView text) { Take(text, false); }
   // A piece of the query, PHP-quoted unless plain.
   void Put(ZelStringView piece) override { Take(piece, quote_pieces_); }
+  // The same for a piece in UTF-8, which goes into the file as it is, or PHP-quoted.
+  void PutUtf8(std::string_view piece) override {
+    if (!quote_pieces_) {
+      Utf8(piece);
+      return;
+    }
+    quoted_.clear();
+    zel::AppendPhpStringUtf8(quoted_, piece);
+    Utf8(quoted_);
+  }
   // UTF-8 text of the block, as it is.
   void Utf8(std::string_view text) {
     Convert(true);
@@ -89,6 +99,7 @@ class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementS
   CZelFile& file_;
   bool quote_pieces_;
   ZelString units_;  // converted when a chunk is full, and at the end
+  std::string quoted_;  // a UTF-8 piece PHP-quoted
 };
 
 CZelMySQLPHPDatabaseConnection::~CZelMySQLPHPDatabaseConnection() {

@@ -7,8 +7,10 @@
 
 #include "data/encoding.h"
 #include "data/sql_literal.h"
+#include "data/statement_buffer.h"
 #include "data/variant.h"
 #include "model/db_types.h"
+#include "platform/text.h"
 #include "script/script_quoting.h"
 
 namespace zel {
@@ -18,10 +20,23 @@ namespace {
 // bytes that SqlLiteralBytes counts.
 TEST(Utf8LiteralTest, TextLiteralsAreThoseOfTheUtf16Writers) {
   const std::string texts[] = {
-      "",          "plain",         "it's",          "back\\slash",  "\"quoted\"",
-      "line\nfeed", "cr\r\nlf",     "ctrl-z\x1a",    "tab\tstays",  "?> <?php",
-      "\\'",        "'\\''",        "Ünïcödé ÿ",     "日本語テキスト", "emoji \xF0\x9F\x98\x80 end",
-      "%s %d",      std::string(3000, '\''),
+      "",
+      "plain",
+      "it's",
+      "back\\slash",
+      "\"quoted\"",
+      "line\nfeed",
+      "cr\r\nlf",
+      "ctrl-z\x1a",
+      "tab\tstays",
+      "?> <?php",
+      "\\'",
+      "'\\''",
+      "Ünïcödé ÿ",
+      "日本語テキスト",
+      "emoji \xF0\x9F\x98\x80 end",
+      "%s %d",
+      std::string(3000, '\''),
   };
   for (const std::string& text : texts) {
     CZelVariant value;
@@ -61,6 +76,35 @@ TEST(Utf8LiteralTest, BinaryAndIntegerLiterals) {
     const size_t size = AppendInteger(out, n);
     EXPECT_EQ(size, out.size());
     EXPECT_EQ(out, std::to_string(n));
+  }
+}
+
+// Collects what a writer hands over, in UTF-16 and UTF-8 pieces, as one UTF-8 text.
+class CollectingSink final : public StatementSink {
+ public:
+  void Put(ZelStringView piece) override { text += ToUtf8(piece); }
+  void PutUtf8(std::string_view piece) override {
+    EXPECT_TRUE(IsValidUtf8(piece)) << "a piece cut inside a character";
+    text += piece;
+    ++utf8_pieces;
+  }
+  std::string text;
+  int utf8_pieces = 0;
+};
+
+// A UTF-8 text goes out as UTF-8 pieces cut between characters, the same text as its literal;
+// one that is not well-formed goes the way of the UTF-16 units.
+TEST(Utf8LiteralTest, PutSqlLiteralHandsUtf8TextOverInPiecesBetweenCharacters) {
+  std::string long_text;
+  while (long_text.size() < 3 * kSqlLiteralPieceUnits) long_text += "a'\\日本\xF0\x9F\x98\x80";
+  const std::string texts[] = {"", "plain", long_text, std::string("bad \xC3( byte")};
+  for (const std::string& text : texts) {
+    CZelVariant value;
+    value.SetString(text.c_str(), kEncodingUtf8, dtString);
+    CollectingSink sink;
+    PutSqlLiteral(sink, value);
+    EXPECT_EQ(sink.text, ToUtf8(SqlLiteral(value))) << text.substr(0, 20);
+    EXPECT_EQ(sink.utf8_pieces > 0, IsValidUtf8(text)) << text.substr(0, 20);
   }
 }
 
