@@ -38,73 +38,102 @@ void CZelParallelRows::Stop() {
 void CZelParallelRows::Work(CZelSQLiteSource* connection) {
   for (;;) {
     size_t index = 0;
-    std::unique_ptr<ZelFormattedRows> rows;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       // A range is taken while few enough are ahead of the writer, in count and in bytes.
       changed_.wait(lock, [this] {
         return stopping_ || next_claim_ >= ranges_.size() ||
-               (next_claim_ < next_return_ + window_ && bytes_ < bytes_limit_);
+               (next_claim_ < next_return_.first + window_ && bytes_ < bytes_limit_);
       });
       if (stopping_ || next_claim_ >= ranges_.size()) return;
       index = next_claim_++;
-      if (!spare_.empty()) {
-        rows = std::move(spare_.back());
-        spare_.pop_back();
-      }
     }
-    if (!rows) rows = std::make_unique<ZelFormattedRows>();
-    Format(*connection, index, *rows);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      bytes_ += rows->text.capacity();
-      done_[index] = std::move(rows);
-    }
-    changed_.notify_all();
+    if (!FormatRange(*connection, index)) return;
   }
 }
 
-void CZelParallelRows::Format(CZelSQLiteSource& connection, size_t index,
-                              ZelFormattedRows& rows) const {
-  rows.text.clear();
-  rows.ends.clear();
-  rows.sql_bytes.clear();
-  rows.problem = ZelRowProblem{};
-  rows.error = nullptr;
-  if (checksum_) rows.checksum = std::make_unique<CZelTableChecksum>(checksum_->Empty());
+std::unique_ptr<ZelFormattedRows> CZelParallelRows::TakePiece() {
+  std::unique_ptr<ZelFormattedRows> piece;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!spare_.empty()) {
+      piece = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  if (!piece) piece = std::make_unique<ZelFormattedRows>();
+  // Room for a piece and a row beyond it at once: grown by doubling, a piece would hold twice
+  // the memory it needs.
+  piece->text.reserve(kPieceBytes + kPieceBytes / 4);
+  piece->text.clear();
+  piece->ends.clear();
+  piece->sql_bytes.clear();
+  piece->problem = ZelRowProblem{};
+  piece->error = nullptr;
+  piece->last = false;
+  if (checksum_) piece->checksum = std::make_unique<CZelTableChecksum>(checksum_->Empty());
+  return piece;
+}
+
+bool CZelParallelRows::FormatRange(CZelSQLiteSource& connection, size_t index) {
+  std::unique_ptr<ZelFormattedRows> piece = TakePiece();
+  size_t number = 0;
   try {
     std::unique_ptr<CZelSQLiteCursor> cursor = connection.OpenRows(table_, ranges_[index]);
     while (cursor->Next()) {
-      const size_t start = rows.text.size();
+      const size_t start = piece->text.size();
       const size_t bytes =
-          format_.AppendRow(rows.text, *cursor, rows.checksum.get(), &rows.problem);
-      if (rows.problem.problem != ZelValueProblem::kNone) {
-        rows.text.resize(start);
+          format_.AppendRow(piece->text, *cursor, piece->checksum.get(), &piece->problem);
+      if (piece->problem.problem != ZelValueProblem::kNone) {
+        piece->text.resize(start);
         break;
       }
-      rows.ends.push_back(rows.text.size());
-      rows.sql_bytes.push_back(bytes);
+      piece->ends.push_back(piece->text.size());
+      piece->sql_bytes.push_back(bytes);
+      if (piece->text.size() >= kPieceBytes) {
+        if (!Publish(index, number++, std::move(piece))) return false;
+        piece = TakePiece();
+      }
     }
   } catch (...) {
-    rows.error = std::current_exception();
+    piece->error = std::current_exception();
   }
+  piece->last = true;
+  return Publish(index, number, std::move(piece));
+}
+
+bool CZelParallelRows::Publish(size_t index, size_t number,
+                               std::unique_ptr<ZelFormattedRows> piece) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The range the writer reads now always goes on, so that the writer never waits for a
+    // worker that waits for the writer.
+    changed_.wait(
+        lock, [&] { return stopping_ || next_return_.first == index || bytes_ < bytes_limit_; });
+    if (stopping_) return false;
+    bytes_ += piece->text.capacity();
+    done_[{index, number}] = std::move(piece);
+  }
+  changed_.notify_all();
+  return true;
 }
 
 std::unique_ptr<ZelFormattedRows> CZelParallelRows::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (next_return_ >= ranges_.size()) return nullptr;
+  if (next_return_.first >= ranges_.size()) return nullptr;
   changed_.wait(lock, [this] { return done_.count(next_return_) != 0; });
   auto found = done_.find(next_return_);
-  std::unique_ptr<ZelFormattedRows> rows = std::move(found->second);
+  std::unique_ptr<ZelFormattedRows> piece = std::move(found->second);
   done_.erase(found);
-  ++next_return_;
-  bytes_ -= rows->text.capacity();
+  next_return_ = piece->last ? PieceKey{next_return_.first + 1, 0}
+                             : PieceKey{next_return_.first, next_return_.second + 1};
+  bytes_ -= piece->text.capacity();
   lock.unlock();
   changed_.notify_all();
-  return rows;
+  return piece;
 }
 
 void CZelParallelRows::Recycle(std::unique_ptr<ZelFormattedRows> rows) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (spare_.size() < window_) spare_.push_back(std::move(rows));
+  if (spare_.size() < workers_.size()) spare_.push_back(std::move(rows));
 }

@@ -483,12 +483,13 @@ class CZelScriptWriter {
   // The rowid ranges that worker threads format a table's rows in; none (one thread reads) for
   // a small table, one that cannot be split, or a conversion on one thread.
   std::vector<ZelRowidRange> ParallelRanges(const ZelTablePlan& plan) {
-    if (ConversionThreads(options_.threads) < 2 || source_.ReaderCount() == 0 ||
-        plan.rows < 2 * kRowsPerRange) {
-      return {};
-    }
-    return source_.SplitRowids(plan.source, static_cast<int>(std::min<int64_t>(
-                                                plan.rows / kRowsPerRange, 1 << 20)));
+    const int threads = ConversionThreads(options_.threads);
+    if (threads < 2 || source_.ReaderCount() == 0 || plan.rows < 2 * kRowsPerRange) return {};
+    // Ranges of kRowsPerRange rows, and at least a few per thread (of 64 rows at the least),
+    // so that a table of long rows keeps every thread busy too.
+    const int64_t parts = std::max(plan.rows / kRowsPerRange,
+                                   std::min<int64_t>(plan.rows / 64, int64_t{4} * threads));
+    return source_.SplitRowids(plan.source, static_cast<int>(std::min<int64_t>(parts, 1 << 20)));
   }
 
   // The rows through the library's recordset, as variants.

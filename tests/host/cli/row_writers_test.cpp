@@ -22,11 +22,12 @@ namespace fs = std::filesystem;
 using zeltest::ReadFile;
 using zeltest::TempDir;
 
-// Enough rows for many ranges of the workers, with sparse rowids, and values of every kind: texts
-// that SQL and PHP quote, NULLs, reals, blobs, numbers in a text column, dates.
+// Enough rows for many ranges of the workers, some ranges longer than a worker's piece, with
+// sparse rowids, and values of every kind: texts that SQL and PHP quote, NULLs, reals, blobs,
+// numbers in a text column, dates.
 constexpr char kSource[] =
     "CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT NOT NULL, price REAL, data BLOB,"
-    " note TEXT, at DATETIME);"
+    " note TEXT, at DATETIME, long TEXT);"
     "CREATE TABLE tag (item INTEGER REFERENCES item (id), label TEXT);"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000)"
     " INSERT INTO item SELECT i * 3 + (i % 5),"
@@ -36,7 +37,8 @@ constexpr char kSource[] =
     "   CASE WHEN i % 7 = 0 THEN NULL ELSE i / 7.0 END,"
     "   CASE WHEN i % 4 = 0 THEN NULL WHEN i % 4 = 1 THEN x'' ELSE randomblob(i % 9) END,"
     "   CASE i % 3 WHEN 0 THEN i WHEN 1 THEN 1.5e300 ELSE NULL END,"
-    "   CASE WHEN i % 11 = 0 THEN NULL ELSE '2024-01-02 03:04:05' END"
+    "   CASE WHEN i % 11 = 0 THEN NULL ELSE '2024-01-02 03:04:05' END,"
+    "   CASE WHEN i % 2 = 0 THEN replace(hex(zeroblob(i % 700)), '00', 'a''b') END"
     "   FROM n;"
     "INSERT INTO tag SELECT id, 'tag ' || (id % 13) FROM item WHERE id % 2 = 0;";
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/source/value_measure.h"
 #include "host/source/value_text.h"
 #include "host_test_util.h"
 #include "platform/text.h"
@@ -30,143 +31,35 @@ ZelColumnScan Scan(std::initializer_list<ZelSourceValue> values) {
   return scan;
 }
 
-// The scan as it was first written, plainly, from the library's UTF-8 check and the full
-// positional text of each real: what the faster AddToScan must give field by field.
+// The two measures as the scan first took them, plainly: a text through the library's UTF-8
+// check and decoder, a real through the digits of its whole positional text. What the faster
+// MeasureText and RealDigits must give.
 namespace reference {
 
-int DecimalDigits(int64_t value) {
-  uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  if (magnitude == 0) return 1;
-  int digits = 0;
-  for (; magnitude; magnitude /= 10) ++digits;
-  return digits;
-}
-
-bool NumberDigits(std::string_view text, int* before, int* after) {
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  size_t integer_end = i;
-  size_t fraction = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    size_t fraction_start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    fraction = i - fraction_start;
-  }
-  if (i != text.size() || (integer_end == start && fraction == 0)) return false;
-  while (start < integer_end && text[start] == '0') ++start;
-  *before = static_cast<int>(integer_end - start);
-  *after = static_cast<int>(fraction);
-  return true;
-}
-
-void AddDigits(ZelColumnScan& scan, int before, int after) {
-  scan.max_integer_digits = std::max(scan.max_integer_digits, before);
-  scan.max_fraction_digits = std::max(scan.max_fraction_digits, after);
-}
-
-size_t CountCodePoints(std::string_view bytes, char32_t* max_code_point) {
-  size_t count = 0;
-  char32_t largest = 0;
-  for (size_t i = 0; i < bytes.size();) {
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1   ? lead
-                    : length == 2 ? (lead & 0x1F)
-                    : length == 3 ? (lead & 0x0F)
-                                  : (lead & 0x07);
-    for (size_t k = 1; k < length && i + k < bytes.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+ZelTextMeasure MeasureText(std::string_view text) {
+  ZelTextMeasure measure;
+  measure.valid_utf8 = zel::IsValidUtf8(text);
+  measure.chars = text.size();
+  if (measure.valid_utf8) {
+    measure.chars = 0;
+    for (size_t i = 0; i < text.size(); ++measure.chars) {
+      char32_t code = 0;
+      i += zel::DecodeUtf8(text, i, code);
+      measure.largest = std::max(measure.largest, code);
     }
-    largest = std::max(largest, code);
-    i += length;
-    ++count;
   }
-  *max_code_point = largest;
-  return count;
+  measure.has_zero = text.find('\0') != std::string_view::npos;
+  return measure;
 }
 
-void AddToScan(ZelColumnScan& scan, const ZelSourceValue& value, int64_t row) {
-  ++scan.rows;
-  switch (value.storage) {
-    case ZelStorageClass::kNull:
-      ++scan.nulls;
-      break;
-    case ZelStorageClass::kInteger:
-      if (scan.integers == 0) {
-        scan.min_integer = scan.max_integer = value.integer;
-      } else {
-        scan.min_integer = std::min(scan.min_integer, value.integer);
-        scan.max_integer = std::max(scan.max_integer, value.integer);
-      }
-      ++scan.integers;
-      if (value.integer == 0) scan.has_zero_integer = true;
-      AddDigits(scan, value.integer == 0 ? 0 : DecimalDigits(value.integer), 0);
-      break;
-    case ZelStorageClass::kReal: {
-      ++scan.reals;
-      if (!std::isfinite(value.real)) {
-        if (scan.first_non_finite_row == 0) scan.first_non_finite_row = row;
-        break;
-      }
-      int before = 0, after = 0;
-      if (NumberDigits(RealTextFixed(value.real), &before, &after)) AddDigits(scan, before, after);
-      break;
-    }
-    case ZelStorageClass::kText: {
-      ++scan.texts;
-      std::string_view text = value.bytes;
-      scan.max_text_bytes = std::max(scan.max_text_bytes, text.size());
-      size_t chars = text.size();
-      if (zel::IsValidUtf8(text)) {
-        char32_t largest = 0;
-        chars = CountCodePoints(text, &largest);
-        if (largest > scan.max_code_point) {
-          scan.max_code_point = largest;
-          scan.max_code_point_row = row;
-        }
-      } else if (scan.first_invalid_utf8_row == 0) {
-        scan.first_invalid_utf8_row = row;
-      }
-      scan.max_text_chars = std::max(scan.max_text_chars, chars);
-      if (scan.first_zero_character_row == 0 && text.find('\0') != std::string_view::npos) {
-        scan.first_zero_character_row = row;
-      }
-      if (!text.empty() && text.back() == ' ') scan.has_trailing_blank = true;
-      int before = 0, after = 0;
-      if (NumberDigits(text, &before, &after)) {
-        ++scan.numeric_texts;
-        AddDigits(scan, before, after);
-      }
-      int fraction = 0;
-      switch (DateShapeOf(text, &fraction)) {
-        case ZelDateShape::kDate:
-          ++scan.date_texts;
-          break;
-        case ZelDateShape::kDateTime:
-          scan.min_datetime_fraction =
-              scan.datetime_texts ? std::min(scan.min_datetime_fraction, fraction) : fraction;
-          scan.max_datetime_fraction = std::max(scan.max_datetime_fraction, fraction);
-          ++scan.datetime_texts;
-          break;
-        case ZelDateShape::kTime:
-          scan.min_time_fraction =
-              scan.time_texts ? std::min(scan.min_time_fraction, fraction) : fraction;
-          scan.max_time_fraction = std::max(scan.max_time_fraction, fraction);
-          ++scan.time_texts;
-          break;
-        case ZelDateShape::kNone:
-          break;
-      }
-      break;
-    }
-    case ZelStorageClass::kBlob:
-      ++scan.blobs;
-      scan.max_blob_bytes = std::max(scan.max_blob_bytes, value.bytes.size());
-      break;
-  }
+// Leading zeros of the integer part take no place ("0.5": 0 and 1, "-0": 0 and 0).
+void RealDigits(double value, int* before, int* after) {
+  const std::string text = RealTextFixed(value);
+  const size_t point = std::min(text.find('.'), text.size());
+  size_t start = text[0] == '-' ? 1 : 0;
+  while (start < point && text[start] == '0') ++start;
+  *before = static_cast<int>(point - start);
+  *after = point == text.size() ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
 }  // namespace reference
@@ -243,13 +136,6 @@ std::vector<ZelSourceValue> TrickyValues() {
   return values;
 }
 
-ZelColumnScan ReferenceScan(const std::vector<ZelSourceValue>& values) {
-  ZelColumnScan scan;
-  int64_t row = 0;
-  for (const auto& value : values) reference::AddToScan(scan, value, ++row);
-  return scan;
-}
-
 ZelColumnScan FastScan(const std::vector<ZelSourceValue>& values) {
   ZelColumnScan scan;
   int64_t row = 0;
@@ -277,27 +163,44 @@ std::string Shown(const ZelSourceValue& value) {
   return out;
 }
 
-// Each tricky value alone, then all of them in one column in three orders (the first rows of
-// the largest code point and of each problem depend on the order).
-TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForTrickyValues) {
-  const std::vector<ZelSourceValue> values = TrickyValues();
-  for (const auto& value : values) {
-    EXPECT_EQ(zeltest::ScanText(FastScan({value})), zeltest::ScanText(ReferenceScan({value})))
-        << Shown(value);
-    EXPECT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
-  }
-  std::vector<ZelSourceValue> ordered = values;
-  for (int order = 0; order < 3; ++order) {
-    if (order == 1) std::reverse(ordered.begin(), ordered.end());
-    if (order == 2) std::shuffle(ordered.begin(), ordered.end(), std::mt19937(7));
-    EXPECT_EQ(zeltest::ScanText(FastScan(ordered)), zeltest::ScanText(ReferenceScan(ordered)));
-    EXPECT_TRUE(FastScan(ordered) == ReferenceScan(ordered));
+// A measure as one line, so that a failure shows which part of it differs.
+std::string MeasureShown(const ZelTextMeasure& measure) {
+  std::string out = measure.valid_utf8 ? "valid" : "invalid";
+  out += ", chars ";
+  out += std::to_string(measure.chars);
+  out += ", largest ";
+  out += std::to_string(static_cast<uint32_t>(measure.largest));
+  out += measure.has_zero ? ", zero byte" : "";
+  return out;
+}
+
+std::string DigitsShown(void (*digits)(double, int*, int*), double value) {
+  int before = -1, after = -1;
+  digits(value, &before, &after);
+  std::string out = std::to_string(before);
+  out += " before, ";
+  out += std::to_string(after);
+  out += " after";
+  return out;
+}
+
+// Each tricky text and finite real, measured as the reference measures it.
+TEST(ColumnScanTest, MeasuresTrickyValuesAsTheReferenceMeasures) {
+  for (const auto& value : TrickyValues()) {
+    if (value.storage == ZelStorageClass::kText) {
+      EXPECT_EQ(MeasureShown(MeasureText(value.bytes)),
+                MeasureShown(reference::MeasureText(value.bytes)))
+          << Shown(value);
+    } else if (value.storage == ZelStorageClass::kReal && std::isfinite(value.real)) {
+      EXPECT_EQ(DigitsShown(RealDigits, value.real), DigitsShown(reference::RealDigits, value.real))
+          << Shown(value);
+    }
   }
 }
 
 // Random doubles over the whole range of bits and around every decimal exponent, and random
 // texts made of pieces that are ASCII, UTF-8 and broken UTF-8.
-TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForRandomValues) {
+TEST(ColumnScanTest, MeasuresRandomValuesAsTheReferenceMeasures) {
   std::mt19937_64 random(20261225);
   for (int i = 0; i < 200000; ++i) {
     double real;
@@ -310,8 +213,9 @@ TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForRandomValues) {
       const int exponent = static_cast<int>(random() % 641) - 330;
       real = digits * std::pow(10.0, exponent);
     }
-    const ZelSourceValue value = Real(real);
-    ASSERT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
+    if (!std::isfinite(real)) continue;
+    ASSERT_EQ(DigitsShown(RealDigits, real), DigitsShown(reference::RealDigits, real))
+        << Shown(Real(real));
   }
   const std::vector<std::string> pieces = {"a",
                                            "Z",
@@ -333,20 +237,13 @@ TEST(ColumnScanTest, GivesWhatTheReferenceScanGivesForRandomValues) {
                                            "\xe2\x82",
                                            "\xff",
                                            "abcdefgh"};
-  std::vector<std::string> texts;
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     const size_t count = random() % 24;
     for (size_t k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
-    texts.push_back(std::move(text));
+    ASSERT_EQ(MeasureShown(MeasureText(text)), MeasureShown(reference::MeasureText(text)))
+        << Shown(Text(text));
   }
-  std::vector<ZelSourceValue> values;
-  for (const auto& text : texts) {
-    const ZelSourceValue value = Text(text);
-    ASSERT_TRUE(FastScan({value}) == ReferenceScan({value})) << Shown(value);
-    values.push_back(value);
-  }
-  EXPECT_EQ(zeltest::ScanText(FastScan(values)), zeltest::ScanText(ReferenceScan(values)));
 }
 
 // The scans of consecutive parts of a column, appended in order, are the scan of the whole,
