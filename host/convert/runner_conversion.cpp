@@ -43,7 +43,7 @@ void WriteRunnerConversion(
   const ZelAccessKey key = NewAccessKey();
   CZelDataPartWriter parts(output.DataTempFolder(), conversion, options.part_bytes,
                            !options.no_compress, settings.line_feed_windows ? "\r\n" : "\n",
-                           (ConversionThreads(options.threads) + 1) / 2);
+                           ConversionThreads(options.threads));
   CZelRunnerSteps steps(parts);
   std::unique_ptr<CZelMySQLPHPDatabaseConnectionInfo> connection_info;
   ZelManifest manifest;

@@ -25,7 +25,7 @@ constexpr int64_t kGzipFrameBytes = 10 + 8;
 // a block that does not shrink (5 bytes and the line), then the flush's empty stored block (5).
 constexpr int64_t kHeadDeflateSlack = 10;
 // Bytes read or copied at once: a few of these per thread bound the memory of the parts.
-constexpr size_t kPieceBytes = size_t{1} << 18;
+constexpr size_t kPieceBytes = size_t{1} << 16;
 
 const char kPartWhat[] = "The data part ";
 const char kTextWhat[] = "The SQL text ";
