@@ -5,7 +5,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -65,12 +67,24 @@ class SharedTempDir {
   std::filesystem::path path_;
 };
 
-// Creates (or extends) the database at `path` by running `sql`.
-inline void MakeDatabase(const std::string& path, const std::string& sql) {
+// Creates (or extends) the database at `path` by running `sql`. With `collation`, a collating
+// sequence of that name (comparing bytes) is known while `sql` runs, as a program's own is in
+// that program: the host's SQLite lacks it when it reads the database.
+inline void MakeDatabase(const std::string& path, const std::string& sql,
+                         const char* collation = nullptr) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
     sqlite3_close(db);
     throw std::runtime_error("cannot create " + path);
+  }
+  auto compare = [](void*, int a_size, const void* a, int b_size, const void* b) {
+    const int order = std::memcmp(a, b, static_cast<size_t>(std::min(a_size, b_size)));
+    return order != 0 ? order : a_size - b_size;
+  };
+  if (collation &&
+      sqlite3_create_collation(db, collation, SQLITE_UTF8, nullptr, compare) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot create the collating sequence");
   }
   char* error = nullptr;
   int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);

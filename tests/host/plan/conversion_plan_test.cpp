@@ -276,20 +276,11 @@ TEST(ConversionPlanTest, CountsRowsThatReferToNothingWithOrWithoutSQL) {
 TEST(ConversionPlanTest, LeavesOutIntegerKeysThatSQLiteCannotCompare) {
   TempDir dir;
   std::string path = dir.Path("integer_collation.db");
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  auto compare = [](void*, int a_size, const void* a, int b_size, const void* b) {
-    const int order = std::memcmp(a, b, static_cast<size_t>(std::min(a_size, b_size)));
-    return order != 0 ? order : a_size - b_size;
-  };
-  ASSERT_EQ(sqlite3_create_collation(db, "LOCALIZED", SQLITE_UTF8, nullptr, compare), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE p(id INT COLLATE LOCALIZED PRIMARY KEY);"
-                         "CREATE TABLE c(pid INT REFERENCES p(id));"
-                         "INSERT INTO p VALUES (1), (2); INSERT INTO c VALUES (1), (2);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  MakeDatabase(path,
+               "CREATE TABLE p(id INT COLLATE LOCALIZED PRIMARY KEY);"
+               "CREATE TABLE c(pid INT REFERENCES p(id));"
+               "INSERT INTO p VALUES (1), (2); INSERT INTO c VALUES (1), (2);",
+               "LOCALIZED");
   CZelSQLiteSource source(path);
   ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
   EXPECT_EQ(plan.warnings,

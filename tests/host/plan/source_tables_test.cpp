@@ -99,25 +99,15 @@ TEST(SourceTablesTest, ReadsOnlyTheSelectedTables) {
 TEST(SourceTablesTest, LeavesOutWhatNeedsACollationSQLiteLacks) {
   TempDir dir;
   std::string path = dir.Path("collation.db");
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  auto compare = [](void*, int a_size, const void* a, int b_size, const void* b) {
-    const int common = std::min(a_size, b_size);
-    const int order = std::memcmp(a, b, static_cast<size_t>(common));
-    return order != 0 ? order : a_size - b_size;
-  };
-  ASSERT_EQ(sqlite3_create_collation(db, "LOCALIZED", SQLITE_UTF8, nullptr, compare), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE p(name TEXT COLLATE LOCALIZED PRIMARY KEY, n INT);"
-                         "CREATE TABLE c(id INTEGER PRIMARY KEY,"
-                         " name TEXT COLLATE LOCALIZED REFERENCES p(name));"
-                         "CREATE TABLE w(k TEXT COLLATE LOCALIZED PRIMARY KEY, v) WITHOUT ROWID;"
-                         "INSERT INTO p VALUES ('a', 1), ('b', 2);"
-                         "INSERT INTO c VALUES (1, 'a');"
-                         "INSERT INTO w VALUES ('x', 1);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  MakeDatabase(path,
+               "CREATE TABLE p(name TEXT COLLATE LOCALIZED PRIMARY KEY, n INT);"
+               "CREATE TABLE c(id INTEGER PRIMARY KEY,"
+               " name TEXT COLLATE LOCALIZED REFERENCES p(name));"
+               "CREATE TABLE w(k TEXT COLLATE LOCALIZED PRIMARY KEY, v) WITHOUT ROWID;"
+               "INSERT INTO p VALUES ('a', 1), ('b', 2);"
+               "INSERT INTO c VALUES (1, 'a');"
+               "INSERT INTO w VALUES ('x', 1);",
+               "LOCALIZED");
 
   CZelSQLiteSource source(path);
   ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});

@@ -108,19 +108,10 @@ TEST(TableScansTest, ScansAlikeOnOneAndOnSeveralThreads) {
 TEST(TableScansTest, KeepsTheErrorOfATableThatCannotBeRead) {
   TempDir dir;
   std::string path = dir.Path("collation.db");
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  auto compare = [](void*, int a_size, const void* a, int b_size, const void* b) {
-    const int order = std::memcmp(a, b, static_cast<size_t>(std::min(a_size, b_size)));
-    return order != 0 ? order : a_size - b_size;
-  };
-  ASSERT_EQ(sqlite3_create_collation(db, "LOCALIZED", SQLITE_UTF8, nullptr, compare), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         "CREATE TABLE w(k TEXT COLLATE LOCALIZED PRIMARY KEY, v) WITHOUT ROWID;"
-                         "INSERT INTO w VALUES ('x', 1);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  MakeDatabase(path,
+               "CREATE TABLE w(k TEXT COLLATE LOCALIZED PRIMARY KEY, v) WITHOUT ROWID;"
+               "INSERT INTO w VALUES ('x', 1);",
+               "LOCALIZED");
   MakeDatabase(path, kVariedTables);
 
   CZelSQLiteSource source(path, 5000, 2);
