@@ -295,7 +295,8 @@ ZelCommandLine ParseCommandLine(int argc, const char* const* argv,
       ->type_name("MS")
       ->capture_default_str();
   convert->add_option("--threads", threads,
-                      "Threads that read and format the rows (0: the machine's cores, at most 8)")
+                      "Threads that read and format the rows and compress the data (0: the "
+                      "machine's cores, at most 8)")
       ->type_name("N")
       ->capture_default_str();
   // Hidden: the reference path that the tests compare the row formatter's output with.
