@@ -1,6 +1,5 @@
 #include "host/convert/row_format.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -34,19 +33,6 @@ ZelValueProblem CheckText(std::string_view bytes) {
   return ZelValueProblem::kNone;
 }
 
-// The text of a number as TagValue writes it, in `buffer`.
-std::string_view NumberText(const ZelSourceValue& value, ZelTargetKind kind, char (&buffer)[400]) {
-  std::to_chars_result result;
-  if (value.storage == ZelStorageClass::kInteger) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value.integer);
-  } else if (kind == ZelTargetKind::kDecimal) {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value.real, std::chars_format::fixed);
-  } else {
-    result = std::to_chars(buffer, buffer + sizeof buffer, value.real);
-  }
-  return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
-}
-
 }  // namespace
 
 size_t CZelRowFormat::AppendRow(std::string& out, const CZelSQLiteCursor& cursor,
@@ -73,7 +59,7 @@ size_t CZelRowFormat::AppendRow(std::string& out, const CZelSQLiteCursor& cursor
         }
         [[fallthrough]];
       case ZelStorageClass::kInteger: {
-        char buffer[400];
+        char buffer[kNumberTextBytes];
         const std::string_view text = NumberText(value, column.kind, buffer);
         if (numeric) {
           out += text;

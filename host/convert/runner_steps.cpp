@@ -45,10 +45,12 @@ void CZelRunnerSteps::RowValue(size_t column, const ZelSourceValue& value, ZelTa
       checksum_->Value(column, false, value.bytes);
       break;
     case ZelStorageClass::kInteger:
-    case ZelStorageClass::kReal:
+    case ZelStorageClass::kReal: {
       // The number's text as the INSERT holds it.
-      checksum_->Value(column, false, TagValue(value, kind).text);
+      char buffer[kNumberTextBytes];
+      checksum_->Value(column, false, NumberText(value, kind, buffer));
       break;
+    }
   }
 }
 

@@ -173,7 +173,8 @@ class CZelScriptWriter {
         source_(source),
         progress_(progress),
         summary_(summary),
-        steps_(steps) {}
+        steps_(steps),
+        threads_(ConversionThreads(options.threads)) {}
 
   // Writes the whole script after the header into the open `connection` and closes it.
   void Write(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSettings& settings) {
@@ -441,8 +442,7 @@ class CZelScriptWriter {
     const std::vector<ZelRowidRange> ranges = ParallelRanges(plan);
     if (ranges.size() > 1) {
       std::vector<CZelSQLiteSource*> connections{&source_};
-      const int threads = ConversionThreads(options_.threads);
-      for (int i = 0; i + 1 < threads && i < source_.ReaderCount(); ++i) {
+      for (int i = 0; i + 1 < threads_ && i < source_.ReaderCount(); ++i) {
         connections.push_back(&source_.Reader(i));
       }
       CZelParallelRows parallel(std::move(connections), plan.source, format, checksum, ranges,
@@ -483,12 +483,11 @@ class CZelScriptWriter {
   // The rowid ranges that worker threads format a table's rows in; none (one thread reads) for
   // a small table, one that cannot be split, or a conversion on one thread.
   std::vector<ZelRowidRange> ParallelRanges(const ZelTablePlan& plan) {
-    const int threads = ConversionThreads(options_.threads);
-    if (threads < 2 || source_.ReaderCount() == 0 || plan.rows < 2 * kRowsPerRange) return {};
+    if (threads_ < 2 || source_.ReaderCount() == 0 || plan.rows < 2 * kRowsPerRange) return {};
     // Ranges of kRowsPerRange rows, and at least a few per thread (of 64 rows at the least),
     // so that a table of long rows keeps every thread busy too.
     const int64_t parts = std::max(plan.rows / kRowsPerRange,
-                                   std::min<int64_t>(plan.rows / 64, int64_t{4} * threads));
+                                   std::min<int64_t>(plan.rows / 64, int64_t{4} * threads_));
     return source_.SplitRowids(plan.source, static_cast<int>(std::min<int64_t>(parts, 1 << 20)));
   }
 
@@ -594,6 +593,7 @@ class CZelScriptWriter {
   CZelMySQLPHPCommand command_;
   std::string what_;  // the object being written, for an error
   CZelRunnerSteps* steps_;  // the runner format's; null for the single script
+  int threads_;             // the threads that read and format the rows
   std::vector<std::string> session_;
   int64_t table_index_ = -1;  // the current table's in the manifest
   std::map<const CZelTableInfo*, int64_t> manifest_index_;

@@ -9,15 +9,15 @@
 
 namespace {
 
-std::string ToChars(double value, bool fixed) {
+// The shortest text of `value` in `buffer`, positional when `fixed`; empty when it does not fit.
+std::string_view ToChars(double value, bool fixed, char (&buffer)[kNumberTextBytes]) {
   // The longest shortest positional form of a double has 309 digits before the point or 324
   // after it, with sign and point.
-  char buffer[400];
   auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value,
                                       std::chars_format::fixed)
                       : std::to_chars(buffer, buffer + sizeof buffer, value);
   if (result.ec != std::errc()) return {};
-  return std::string(buffer, result.ptr);
+  return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
 }
 
 DataTypes TagOfKind(ZelTargetKind kind) {
@@ -37,9 +37,25 @@ DataTypes TagOfKind(ZelTargetKind kind) {
 
 }  // namespace
 
-std::string RealText(double value) { return ToChars(value, false); }
+std::string RealText(double value) {
+  char buffer[kNumberTextBytes];
+  return std::string(ToChars(value, false, buffer));
+}
 
-std::string RealTextFixed(double value) { return ToChars(value, true); }
+std::string RealTextFixed(double value) {
+  char buffer[kNumberTextBytes];
+  return std::string(ToChars(value, true, buffer));
+}
+
+std::string_view NumberText(const ZelSourceValue& value, ZelTargetKind target,
+                            char (&buffer)[kNumberTextBytes]) {
+  if (value.storage == ZelStorageClass::kInteger) {
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.integer);
+    return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
+  }
+  // A DECIMAL column gets an exact decimal literal, never an approximate one with exponent.
+  return ToChars(value.real, target == ZelTargetKind::kDecimal, buffer);
+}
 
 ZelValueProblem CheckValue(const ZelSourceValue& value, ZelTargetKind target) {
   switch (value.storage) {
@@ -96,13 +112,11 @@ ZelTaggedValue TagValue(const ZelSourceValue& value, ZelTargetKind target) {
       tagged.is_null = true;
       break;
     case ZelStorageClass::kInteger:
-      tagged.text = std::to_string(value.integer);
+    case ZelStorageClass::kReal: {
+      char buffer[kNumberTextBytes];
+      tagged.text = std::string(NumberText(value, target, buffer));
       break;
-    case ZelStorageClass::kReal:
-      // A DECIMAL column gets an exact decimal literal, never an approximate one with exponent.
-      tagged.text =
-          target == ZelTargetKind::kDecimal ? RealTextFixed(value.real) : RealText(value.real);
-      break;
+    }
     case ZelStorageClass::kText:
     case ZelStorageClass::kBlob:
       tagged.text = std::string(value.bytes);

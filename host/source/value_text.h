@@ -20,6 +20,13 @@ std::string RealText(double value);
 // REQUIRES: `value` is finite.
 std::string RealTextFixed(double value);
 
+// The text of an integer, or of a finite real, as the INSERT of a column of `target` kind holds
+// it: the decimal integer; the real in positional form for a DECIMAL column, else as RealText.
+// Written into `buffer`, which the result points into, so that no text is allocated.
+inline constexpr size_t kNumberTextBytes = 400;
+std::string_view NumberText(const ZelSourceValue& value, ZelTargetKind target,
+                            char (&buffer)[kNumberTextBytes]);
+
 // Why a value cannot be carried into MySQL unchanged.
 enum class ZelValueProblem {
   kNone,
