@@ -4,8 +4,12 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
+# The compiler cache, where it is installed: a build folder made anew, or another folder of the
+# same sources, compiles only what changed.
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER = $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE))
 # configure FOLDER, OPTIONS: our builds treat warnings as errors; CMAKE_FLAGS come last and win.
-configure = cmake -S . -B $(1) -DZEL_WERROR=ON $(2) $(CMAKE_FLAGS) >/dev/null
+configure = cmake -S . -B $(1) -DZEL_WERROR=ON $(LAUNCHER) $(2) $(CMAKE_FLAGS) >/dev/null
 
 # The test build: every test; the benchmarks are built by `make bench` (and CI's Release build).
 TEST_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_TESTS=ON -DZEL_BUILD_HOST=ON \
