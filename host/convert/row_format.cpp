@@ -38,7 +38,7 @@ ZelValueProblem CheckText(std::string_view bytes) {
 size_t CZelRowFormat::AppendRow(std::string& out, const CZelSQLiteCursor& cursor,
                                 CZelTableChecksum* checksum, ZelRowProblem* problem) const {
   const std::string_view quote = context_ == zel::LiteralContext::kSql ? "'" : "\\'";
-  size_t bytes = 2 + (columns_.empty() ? 0 : columns_.size() - 1);
+  size_t bytes = FrameBytes(columns_.size());
   out += '(';
   for (size_t i = 0; i < columns_.size(); ++i) {
     const Column& column = columns_[i];

@@ -41,6 +41,9 @@ class CZelRowFormat {
 
   zel::LiteralContext Context() const { return context_; }
 
+  // The bytes of a row's parentheses and the commas between its `values` values.
+  static size_t FrameBytes(size_t values) { return 2 + (values == 0 ? 0 : values - 1); }
+
  private:
   std::vector<Column> columns_;
   zel::LiteralContext context_;

@@ -18,10 +18,11 @@
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
 #include "host/convert/auto_increment_writer.h"
+#include "host/convert/insert_batcher.h"
 #include "host/convert/parallel_rows.h"
 #include "host/convert/row_format.h"
 #include "host/convert/rule_writer.h"
-#include "host/convert/server_check_lines.h"
+#include "host/convert/statement_sink.h"
 #include "host/plan/object_what.h"
 #include "host/source/value_text.h"
 #include "schema/mysql_foreign_key_info.h"
@@ -71,17 +72,6 @@ void SetVariant(CZelVariant& variant, const ZelSourceValue& value, ZelTargetKind
     // (CheckValue), so the variant takes exactly the value's bytes.
     variant.SetString(bytes, zel::kEncodingUtf8, tag);
   }
-}
-
-// Whether `index` stays in CREATE TABLE when the other indexes come after the rows: the primary
-// key, and any index of an auto-increment column (MySQL wants that column in a key at once).
-bool StaysInCreate(const CZelMySQLPHPTableInfo& table, const CZelIndexInfo& index) {
-  if (index.GetPrimaryKey()) return true;
-  for (const auto& column : index.Columns) {
-    const CZelFieldInfo* field = column ? table.GetFieldInfoByID(column->GetFieldID()) : nullptr;
-    if (field && field->GetAutoIncrement()) return true;
-  }
-  return false;
 }
 
 // The field ids of `index`'s key in the order MySQL holds them (the library's index writer puts
@@ -149,31 +139,20 @@ std::unique_ptr<CZelMySQLPHPIndexInfo> ForeignKeyIndex(const CZelMySQLPHPTableIn
   return index;
 }
 
-// Whether the runner format keeps foreign key `key` in CREATE TABLE: MariaDB's ALTER TABLE that
-// adds a foreign key in place records RESTRICT (and SET DEFAULT) as NO ACTION.
-bool KeyStaysInCreate(const CZelForeignKeyInfo& key) {
-  const auto* mysql_key = dynamic_cast<const CZelMySQLPHPForeignKeyInfo*>(&key);
-  if (!mysql_key) return true;
-  for (ForeignActions action : {mysql_key->GetActionDelete(), mysql_key->GetActionUpdate()}) {
-    if (action == faRestrict || action == faSetDefault) return true;
-  }
-  return false;
-}
-
 // Everything the writing of the script needs.
 class CZelScriptWriter {
  public:
   CZelScriptWriter(const ZelConvertOptions& options, const ZelConversionPlan& plan,
                    ZelTargetDatabase& target, CZelSQLiteSource& source,
                    CZelConversionObserver& progress, ZelConversionSummary& summary,
-                   CZelRunnerSteps* steps)
+                   CZelStatementSink& sink)
       : options_(options),
         plan_(plan),
         target_(target),
         source_(source),
         progress_(progress),
         summary_(summary),
-        steps_(steps),
+        sink_(sink),
         threads_(ConversionThreads(options.threads)) {}
 
   // Writes the whole script after the header into the open `connection` and closes it.
@@ -181,8 +160,7 @@ class CZelScriptWriter {
     connection_ = &connection;
     what_ = "The output file " + Quoted(options_.output);
     try {
-      // The single script checks the server first; the runner does so among its own checks.
-      if (!steps_) WriteServerCheck(connection, options_.min_server);
+      sink_.BeforeFirstChange(connection);
       if (options_.drop_database) connection.DeleteDB(settings.database, 0);
       connection.NewDB(settings.database);
       connection.WriteLine(u"");
@@ -196,18 +174,15 @@ class CZelScriptWriter {
       summary_.checks += WriteCheckConstraints(
           connection, command_, target_, what_, [this](const ZelAfterRowsStatement& check) {
             Step(ZelStepKind::kCheck, ManifestIndex(check.table), zel::ToUtf8(check.name));
-            if (steps_) steps_->AddCheck(zel::ToUtf8(check.name));
           });
       summary_.triggers += WriteTriggers(
           connection, command_, target_, what_, [this](const ZelAfterRowsStatement& trigger) {
             Step(ZelStepKind::kTrigger, ManifestIndex(trigger.table), zel::ToUtf8(trigger.name));
-            if (steps_) steps_->AddTrigger(zel::ToUtf8(trigger.name));
           });
-      WriteAutoIncrementCounters(connection, command_, plan_, target_, what_,
-                                 [this](const CZelMySQLPHPTableInfo& table) {
-                                   Step(ZelStepKind::kCounter, ManifestIndex(&table),
-                                        zel::ToUtf8(table.GetName()));
-                                 });
+      WriteAutoIncrementCounters(
+          connection, command_, plan_, target_, what_, [this](const CZelMySQLPHPTableInfo& table) {
+            Step(ZelStepKind::kCounter, ManifestIndex(&table), zel::ToUtf8(table.GetName()));
+          });
       WriteViews();
       what_ = "The output file " + Quoted(options_.output);
       WriteSessionEnd();
@@ -223,16 +198,12 @@ class CZelScriptWriter {
     if (connection_->GetInsertComments()) connection_->WriteLine(u"// " + text);
   }
 
-  // The runner format: what the next statement is, after a cut of the data when the part is
-  // full (a new part begins with the session statements, so that it loads on its own).
+  // Before each statement: what it is, after a cut of the output where the sink makes one (a
+  // new part begins with the session statements, so that it loads on its own).
   void Step(ZelStepKind kind, int64_t table = -1, std::string name = {}, int64_t rows = -1,
             int64_t done = -1) {
-    if (!steps_) return;
-    if (steps_->PartFull()) {
-      steps_->Cut();
-      WriteSession();
-    }
-    steps_->Next(ZelStepMeta{kind, table, std::move(name), rows, done});
+    if (sink_.NewPart()) WriteSession();
+    sink_.Next(ZelStepMeta{kind, table, std::move(name), rows, done});
   }
 
   // The table's index in the manifest; -1 for one that is not there.
@@ -265,41 +236,38 @@ class CZelScriptWriter {
     CZelMySQLPHPTableInfo& info = *target_.tables[t];
     if (!info.GetSelected() || !info.GetCopyStructure()) return;
     what_ = TableWhat(info);
-    // The keys added after all rows are not part of CREATE TABLE, nor in the runner format the
-    // indexes and foreign keys added after the table's rows (else the server would keep their
-    // indexes row by row).
+    // The keys added after all rows are not part of CREATE TABLE, nor the indexes and foreign keys
+    // that the sink adds after the table's rows (else the server would keep their indexes row by
+    // row).
     std::unique_ptr<CZelMySQLPHPTableInfo> created(info.Clone(0));
     std::erase_if(created->ForeignKeys, [this](const auto& key) {
-      return (steps_ && !KeyStaysInCreate(*key)) || target_.deferred_keys.count(key->GetID()) != 0;
+      return sink_.KeyAfterRows(*key) || target_.deferred_keys.count(key->GetID()) != 0;
     });
-    if (steps_) {
-      std::erase_if(created->Indexes,
-                    [&](const auto& index) { return !StaysInCreate(*created, *index); });
-      table_index_ = steps_->AddTable(info, plan_.tables[t],
-                                      info.GetCopyData() ? plan_.tables[t].rows : 0);
-      manifest_index_[&info] = table_index_;
-    }
+    std::erase_if(created->Indexes,
+                  [&](const auto& index) { return sink_.IndexAfterRows(*created, *index); });
+    table_index_ =
+        sink_.AddTable(info, plan_.tables[t], info.GetCopyData() ? plan_.tables[t].rows : 0);
+    manifest_index_[&info] = table_index_;
     Step(ZelStepKind::kTable, table_index_, zel::ToUtf8(info.GetName()));
     table_set_.AddTableEx(created.get(), 0);
     connection_->WriteLine(u"");
     ++summary_.tables;
     if (info.GetCopyData()) WriteRows(plan_.tables[t], info);
-    if (steps_) {
-      steps_->EndTable();
-      WriteIndexesAfterRows(info);
-      created_tables_.insert(info.GetID());
-      for (const auto& key : info.ForeignKeys) {
-        if (key->GetSelected() && !KeyStaysInCreate(*key) &&
-            !target_.deferred_keys.count(key->GetID()))
-          waiting_keys_.emplace_back(&info, key.get());
-      }
-      WriteWaitingKeys(false);
+    sink_.EndTable();
+    WriteIndexesAfterRows(info);
+    created_tables_.insert(info.GetID());
+    for (const auto& key : info.ForeignKeys) {
+      if (key->GetSelected() && sink_.KeyAfterRows(*key) &&
+          !target_.deferred_keys.count(key->GetID()))
+        waiting_keys_.emplace_back(&info, key.get());
     }
+    WriteWaitingKeys(false);
   }
 
-  // The runner format: the foreign keys of the tables written so far whose table they refer to
-  // exists (`all`: every one left), each as the index that MySQL would make for it, when it
-  // makes one, and the key, so that the database is the one that CREATE TABLE would give.
+  // The foreign keys that the sink adds after their table's rows, of the tables written so far
+  // whose table they refer to exists (`all`: every one left), each as the index that MySQL would
+  // make for it, when it makes one, and the key, so that the database is the one that CREATE
+  // TABLE would give.
   void WriteWaitingKeys(bool all) {
     std::vector<std::pair<const CZelMySQLPHPTableInfo*, const CZelForeignKeyInfo*>> later;
     for (const auto& [info, key] : waiting_keys_) {
@@ -321,11 +289,11 @@ class CZelScriptWriter {
     waiting_keys_ = std::move(later);
   }
 
-  // The runner format: the indexes left out of CREATE TABLE, one ALTER TABLE each.
+  // The indexes that the sink adds after the table's rows, one ALTER TABLE each.
   void WriteIndexesAfterRows(const CZelMySQLPHPTableInfo& info) {
     CZelMySQLPHPTable table;
     for (const auto& index : info.Indexes) {
-      if (!index->GetSelected() || StaysInCreate(info, *index)) continue;
+      if (!index->GetSelected() || !sink_.IndexAfterRows(info, *index)) continue;
       if (table.GetTableName().empty()) table.Create(&table_set_, info.GetName());
       what_ = IndexWhat(info, *index);
       Step(ZelStepKind::kIndex, table_index_, zel::ToUtf8(index->GetName()));
@@ -346,26 +314,17 @@ class CZelScriptWriter {
     table.Create(&table_set_, info.GetName());
     CZelMySQLPHPRecordset recordset;
     recordset.Create(&table, 0);
+    // Both row writers write the recordset's head, so that the batches measure what is written.
+    CZelInsertBatcher batcher(zel::ToUtf8(recordset.StatementHead()), options_.batch_rows,
+                              options_.batch_bytes, options_.max_packet);
     progress_.BeginTable(zel::ToUtf8(info.GetName()), plan.rows);
     if (options_.library_rows) {
-      WriteRecordsetRows(plan, info, columns, kinds, recordset);
+      WriteRecordsetRows(plan, columns, kinds, recordset, batcher);
     } else {
-      WriteFormattedRows(plan, info, columns, kinds, recordset);
+      WriteFormattedRows(plan, columns, kinds, recordset, batcher);
     }
     progress_.EndTable();
     connection_->WriteLine(u"");
-  }
-
-  // "INSERT INTO `t` (`a`,`b`) VALUES " and ";", counted in UTF-8.
-  static size_t InsertHeadBytes(const CZelMySQLPHPTableInfo& info,
-                                const std::vector<size_t>& columns) {
-    size_t head_bytes = 26 + zel::ToUtf8(info.GetName()).size();
-    for (size_t c : columns) head_bytes += 3 + zel::ToUtf8(info.Fields[c]->GetName()).size();
-    return head_bytes;
-  }
-
-  size_t BatchLimit() const {
-    return static_cast<size_t>(std::min(options_.batch_bytes, options_.max_packet));
   }
 
   [[noreturn]] void ThrowValueProblem(const ZelTablePlan& plan, ZelValueProblem problem,
@@ -376,23 +335,30 @@ class CZelScriptWriter {
   }
 
   // A row whose INSERT alone passes the server's packet limit would stop the script there.
-  void CheckRowAlone(const ZelTablePlan& plan, size_t alone, int64_t row) {
-    if (alone <= static_cast<size_t>(options_.max_packet)) return;
+  void CheckRowAlone(const ZelTablePlan& plan, const CZelInsertBatcher& batcher, size_t row_bytes,
+                     int64_t row) {
+    if (batcher.FitsPacket(row_bytes)) return;
     progress_.Stop();
-    throw CZelHostError("Row " + std::to_string(row) + " of the table " +
-                        Quoted(plan.source.name) + " needs an INSERT of " +
-                        std::to_string(alone) +
+    throw CZelHostError("Row " + std::to_string(row) + " of the table " + Quoted(plan.source.name) +
+                        " needs an INSERT of " + std::to_string(batcher.AloneBytes(row_bytes)) +
                         " bytes, more than the server's max_allowed_packet of " +
                         std::to_string(options_.max_packet) +
                         " bytes (--max-packet): raise the server's limit and --max-packet, "
                         "or leave the table's rows out.");
   }
 
+  // Writes the INSERT of the batch that `batcher` holds, through `insert`, as a step of its own.
+  template <typename Insert>
+  void WriteBatch(const CZelInsertBatcher& batcher, Insert&& insert) {
+    Step(ZelStepKind::kRows, table_index_, "", batcher.Rows(), batcher.Done());
+    insert();
+    progress_.Rows(batcher.Done() + batcher.Rows());
+  }
+
   // The rows formatted straight into the statements' UTF-8 text.
-  void WriteFormattedRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info,
-                          const std::vector<size_t>& columns,
+  void WriteFormattedRows(const ZelTablePlan& plan, const std::vector<size_t>& columns,
                           const std::vector<ZelTargetKind>& kinds,
-                          const CZelMySQLPHPRecordset& recordset) {
+                          const CZelMySQLPHPRecordset& recordset, CZelInsertBatcher& batcher) {
     const std::vector<bool> current_time = recordset.CurrentTimeColumns();
     std::vector<CZelRowFormat::Column> format_columns;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -401,42 +367,28 @@ class CZelScriptWriter {
     }
     const CZelRowFormat format(std::move(format_columns), connection_->QueryContext());
     std::string statement;
-    zel::AppendInContext(statement, zel::ToUtf8(recordset.StatementHead()), format.Context());
+    zel::AppendInContext(statement, batcher.Head(), format.Context());
     const size_t head_size = statement.size();
-    const size_t head_bytes = InsertHeadBytes(info, columns);
-    const size_t batch_limit = BatchLimit();
-    CZelTableChecksum* checksum = steps_ ? steps_->Checksum() : nullptr;
+    CZelTableChecksum* checksum = sink_.Checksum();
 
-    size_t batch_bytes = head_bytes;
-    int64_t batch_rows = 0;
-    int64_t done = 0;
-    auto flush = [&] {
-      if (batch_rows == 0) return;
-      Step(ZelStepKind::kRows, table_index_, "", batch_rows, done);
-      statement += ';';
-      connection_->WriteFormattedQuery(statement);
-      statement.resize(head_size);
-      done += batch_rows;
-      batch_rows = 0;
-      batch_bytes = head_bytes;
-      progress_.Rows(done);
+    auto write = [&] {
+      WriteBatch(batcher, [&] {
+        statement += CZelInsertBatcher::kEnd;
+        connection_->WriteFormattedQuery(statement);
+        statement.resize(head_size);
+      });
     };
     // The next row in reading order, its bytes as SQL text and its number.
     auto take = [&](std::string_view row, size_t row_bytes, int64_t number) {
-      CheckRowAlone(plan, head_bytes + row_bytes, number);
-      if (batch_rows != 0) ++row_bytes;  // the comma before the row
-      // A batch ends at the row limit or before the row that would pass the byte limit (or the
-      // packet limit, when that is the smaller one).
-      if (batch_rows != 0 && batch_bytes + row_bytes > batch_limit) {
-        flush();
-        --row_bytes;
-      }
-      if (batch_rows != 0) statement += ',';
-      statement += row;
-      batch_bytes += row_bytes;
-      ++batch_rows;
-      ++summary_.rows;
-      if (batch_rows >= options_.batch_rows) flush();
+      CheckRowAlone(plan, batcher, row_bytes, number);
+      batcher.Take(
+          row_bytes,
+          [&](bool after_another) {
+            if (after_another) statement += ',';
+            statement += row;
+            ++summary_.rows;
+          },
+          write);
     };
 
     const std::vector<ZelRowidRange> ranges = ParallelRanges(plan);
@@ -458,8 +410,7 @@ class CZelScriptWriter {
         before += static_cast<int64_t>(rows->ends.size());
         if (rows->error) std::rethrow_exception(rows->error);
         if (rows->problem.problem != ZelValueProblem::kNone) {
-          ThrowValueProblem(plan, rows->problem.problem, columns[rows->problem.column],
-                            before + 1);
+          ThrowValueProblem(plan, rows->problem.problem, columns[rows->problem.column], before + 1);
         }
         if (checksum) checksum->Add(*rows->checksum);
         parallel.Recycle(std::move(rows));
@@ -477,7 +428,7 @@ class CZelScriptWriter {
         take(row, row_bytes, cursor->RowNumber());
       }
     }
-    flush();
+    batcher.Finish(write);
   }
 
   // The rowid ranges that worker threads format a table's rows in; none (one thread reads) for
@@ -492,35 +443,26 @@ class CZelScriptWriter {
   }
 
   // The rows through the library's recordset, as variants.
-  void WriteRecordsetRows(const ZelTablePlan& plan, const CZelMySQLPHPTableInfo& info,
-                          const std::vector<size_t>& columns,
-                          const std::vector<ZelTargetKind>& kinds,
-                          CZelMySQLPHPRecordset& recordset) {
+  void WriteRecordsetRows(const ZelTablePlan& plan, const std::vector<size_t>& columns,
+                          const std::vector<ZelTargetKind>& kinds, CZelMySQLPHPRecordset& recordset,
+                          CZelInsertBatcher& batcher) {
     const size_t field_count = columns.size();
-    const size_t head_bytes = InsertHeadBytes(info, columns);
-
     // Rows of a batch, kept for the next batches: memory grows with a batch, not the table.
     std::vector<std::unique_ptr<CZelVariant[]>> pool;
     std::vector<CZelVariant*> rows;
     // The values of the row being read, sized before the row joins a batch.
     std::vector<CZelVariant> current(field_count);
-    size_t batch_bytes = head_bytes;
-    const size_t batch_limit = BatchLimit();
-    int64_t done = 0;
-    auto flush = [&] {
-      if (rows.empty()) return;
-      Step(ZelStepKind::kRows, table_index_, "", static_cast<int64_t>(rows.size()), done);
-      recordset.SetBulkRows(rows);
-      recordset.Update(1);
-      done += static_cast<int64_t>(rows.size());
-      rows.clear();
-      batch_bytes = head_bytes;
-      progress_.Rows(done);
-    };
 
+    auto write = [&] {
+      WriteBatch(batcher, [&] {
+        recordset.SetBulkRows(rows);
+        recordset.Update(1);
+        rows.clear();
+      });
+    };
     std::unique_ptr<CZelSQLiteCursor> cursor = source_.OpenRows(plan.source);
     while (cursor->Next()) {
-      size_t row_bytes = 2 + (field_count ? field_count - 1 : 0) + (rows.empty() ? 0 : 1);
+      size_t row_bytes = CZelRowFormat::FrameBytes(field_count);
       for (size_t i = 0; i < field_count; ++i) {
         ZelSourceValue value = cursor->Value(static_cast<int>(columns[i]));
         ZelValueProblem problem = CheckValue(value, kinds[i]);
@@ -529,26 +471,25 @@ class CZelScriptWriter {
         }
         SetVariant(current[i], value, kinds[i]);
         row_bytes += zel::SqlLiteralBytes(current[i]);
-        if (steps_) steps_->RowValue(i, value, kinds[i]);
+        sink_.RowValue(i, value, kinds[i]);
       }
-      if (steps_) steps_->EndRow();
-      CheckRowAlone(plan, head_bytes + row_bytes - (rows.empty() ? 0 : 1), cursor->RowNumber());
-      // A batch ends at the row limit or before the row that would pass the byte limit (or the
-      // packet limit, when that is the smaller one).
-      if (!rows.empty() && batch_bytes + row_bytes > batch_limit) {
-        flush();
-        row_bytes -= 1;  // no comma before the first row
-      }
-      if (rows.size() == pool.size()) pool.push_back(std::make_unique<CZelVariant[]>(field_count));
-      CZelVariant* row = pool[rows.size()].get();
-      recordset.AddBulk(row);
-      for (size_t i = 0; i < field_count; ++i) row[i] = std::move(current[i]);
-      rows.push_back(row);
-      batch_bytes += row_bytes;
-      ++summary_.rows;
-      if (static_cast<int64_t>(rows.size()) >= options_.batch_rows) flush();
+      sink_.EndRow();
+      CheckRowAlone(plan, batcher, row_bytes, cursor->RowNumber());
+      batcher.Take(
+          row_bytes,
+          [&](bool) {
+            if (rows.size() == pool.size()) {
+              pool.push_back(std::make_unique<CZelVariant[]>(field_count));
+            }
+            CZelVariant* row = pool[rows.size()].get();
+            recordset.AddBulk(row);
+            for (size_t i = 0; i < field_count; ++i) row[i] = std::move(current[i]);
+            rows.push_back(row);
+            ++summary_.rows;
+          },
+          write);
     }
-    flush();
+    batcher.Finish(write);
   }
 
   // Foreign keys on their own table or closing a cycle: added once every row is in.
@@ -576,7 +517,6 @@ class CZelScriptWriter {
       view.SetDBConnection(connection_);
       Step(ZelStepKind::kView, -1, zel::ToUtf8(query->GetName()));
       view.Write();
-      if (steps_) steps_->AddView(zel::ToUtf8(query->GetName()));
       connection_->WriteLine(u"");
       ++summary_.views;
     }
@@ -592,13 +532,13 @@ class CZelScriptWriter {
   CZelMySQLPHPTableSet table_set_;
   CZelMySQLPHPCommand command_;
   std::string what_;  // the object being written, for an error
-  CZelRunnerSteps* steps_;  // the runner format's; null for the single script
-  int threads_;             // the threads that read and format the rows
+  CZelStatementSink& sink_;
+  int threads_;  // the threads that read and format the rows
   std::vector<std::string> session_;
   int64_t table_index_ = -1;  // the current table's in the manifest
   std::map<const CZelTableInfo*, int64_t> manifest_index_;
-  // The runner format: the ids of the tables created so far, and the foreign keys that wait
-  // for the table they refer to.
+  // The ids of the tables created so far, and the foreign keys that wait for the table they
+  // refer to.
   std::set<ZelString> created_tables_;
   std::vector<std::pair<const CZelMySQLPHPTableInfo*, const CZelForeignKeyInfo*>> waiting_keys_;
 };
@@ -616,6 +556,12 @@ void WriteScript(CZelMySQLPHPDatabaseConnection& connection, const ZelRunSetting
                  ZelTargetDatabase& target, CZelSQLiteSource& source,
                  CZelConversionObserver& progress, ZelConversionSummary& summary,
                  CZelRunnerSteps* steps) {
-  CZelScriptWriter writer(options, plan, target, source, progress, summary, steps);
+  std::unique_ptr<CZelStatementSink> sink;
+  if (steps) {
+    sink = std::make_unique<CZelRunnerSink>(*steps);
+  } else {
+    sink = std::make_unique<CZelScriptSink>(options.min_server);
+  }
+  CZelScriptWriter writer(options, plan, target, source, progress, summary, *sink);
   writer.Write(connection, settings);
 }
