@@ -18,7 +18,8 @@ TEST_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_TESTS=ON -DZEL_BUIL
 # packages it does not install; a folder that `make test` configured keeps its tests.
 RUN_OPTIONS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEL_BUILD_HOST=ON \
   $(if $(wildcard build/CMakeCache.txt),,-DZEL_BUILD_TESTS=OFF -DZEL_BUILD_BENCHMARKS=OFF)
-# The sanitizer builds run the unit tests; the end-to-end tests are not run under them.
+# The sanitizer builds run the C++ unit tests; the end-to-end tests and the PHP tests of the
+# runner (label php), which sanitizers do not reach, are not run under them.
 SANITIZER_OPTIONS = -DCMAKE_BUILD_TYPE=Debug -DZEL_BUILD_TESTS=ON -DZEL_BUILD_E2E=OFF \
   -DZEL_BUILD_BENCHMARKS=OFF
 # `make bench`: the library's microbenchmarks, then the whole conversion of a Release host against
@@ -61,7 +62,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 test: build
-	@scripts/install-deps e2e browser corpus
+	@scripts/install-deps e2e browser corpus php-test
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 run:
@@ -73,13 +74,13 @@ test-asan:
 	@scripts/install-deps build test
 	$(call configure,build-asan,$(SANITIZER_OPTIONS) -DZEL_SANITIZE=address)
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE 'e2e|php'
 
 test-tsan:
 	@scripts/install-deps build test
 	$(call configure,build-tsan,$(SANITIZER_OPTIONS) -DZEL_SANITIZE=thread)
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -LE e2e
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -LE 'e2e|php'
 
 bench:
 	@scripts/install-deps build bench

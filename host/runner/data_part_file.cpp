@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "host/base/host_error.h"
@@ -19,6 +20,7 @@ namespace {
 // (XFL 4), Unix (OS 3).
 constexpr char kGzipHeader[] = "\x1f\x8b\x08\x00\x00\x00\x00\x00\x04\x03";
 constexpr std::string_view kGzipHeaderBytes(kGzipHeader, sizeof kGzipHeader - 1);
+static_assert(kGzipHeaderBytes.starts_with(kGzipMagic));
 // The header and the trailer (CRC-32 and length) around the member's deflate stream.
 constexpr int64_t kGzipFrameBytes = 10 + 8;
 // A head line deflated with a full flush is at most this much longer than itself: zlib stores
@@ -136,8 +138,27 @@ ZelGzipOutlook GzipOutlook(const ZelDeflatedText& deflated, int64_t max_head_byt
 
 std::string DataPartName(int64_t number) {
   std::string digits = std::to_string(number);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return "part-" + digits + ".php";
+  const size_t width = static_cast<size_t>(kPartFileDigits);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return std::string(kPartFilePrefix) + digits + std::string(kPartFileSuffix);
+}
+
+std::string DataPartHeadLine(std::string_view conversion, int64_t number, int64_t count) {
+  // In the order of the line; a value is never searched for a field.
+  const std::pair<std::string_view, std::string> fields[] = {
+      {"{format}", std::to_string(kFormatVersion)},
+      {"{conversion}", std::string(conversion)},
+      {"{part}", std::to_string(number)},
+      {"{parts}", std::to_string(count)},
+  };
+  std::string line(kPartHeadLine);
+  size_t at = 0;
+  for (const auto& [field, value] : fields) {
+    at = line.find(field, at);
+    line.replace(at, field.size(), value);
+    at += value.size();
+  }
+  return line;
 }
 
 ZelDeflatedText DeflateDataPartText(const std::string& text, const std::string& target) {

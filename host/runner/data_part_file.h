@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// The first line of every part, always plain. Over HTTP PHP prints "-- " and stops.
-inline constexpr std::string_view kPartExitLine = "-- <?php exit; __halt_compiler(); ?>\n";
+#include "host/runner/runner_contract.h"
+
 // The part is compressed only where the gzip member is at most this share of the plain text.
 inline constexpr int kGzipPaysPercent = 90;
 // zlib's fastest level: the host writes as fast as it reads, the runner decompresses cheaply.
@@ -46,6 +46,10 @@ ZelGzipOutlook GzipOutlook(const ZelDeflatedText& deflated, int64_t max_head_byt
 
 // "part-0001.php" for `number` 1: four digits at least.
 std::string DataPartName(int64_t number);
+
+// The first line of part `number` of `count` of the conversion `conversion` (kPartHeadLine of
+// this format's version), without its line feed.
+std::string DataPartHeadLine(std::string_view conversion, int64_t number, int64_t count);
 
 // Deflates the file `text` into the new side file `target` (mode 0600), in bounded memory; safe
 // to run on several threads at once for different files. Throws CZelHostError naming the file.

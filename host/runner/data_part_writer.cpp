@@ -43,8 +43,7 @@ std::string CZelDataPartWriter::TextPath(int64_t number) const {
 }
 
 std::string CZelDataPartWriter::HeadLine(int64_t number, int64_t count) const {
-  return "-- ZelCoreMySQLPHP data, conversion " + conversion_id_ + ", part " +
-         std::to_string(number) + " of " + std::to_string(count) + line_feed_;
+  return DataPartHeadLine(conversion_id_, number, count) + line_feed_;
 }
 
 std::string CZelDataPartWriter::FirstTextPath() const { return TextPath(1); }

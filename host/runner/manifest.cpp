@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/base/host_error.h"
+#include "host/runner/runner_contract.h"
 
 #ifndef ZEL_VERSION
 #define ZEL_VERSION "0"
@@ -65,7 +66,7 @@ std::string ManifestJson(const ZelManifest& m) {
   }
   // In the order of the documentation; the runner reads the keys by name.
   json manifest = {
-      {"format", 1},
+      {"format", kFormatVersion},
       {"conversion", m.conversion},
       {"tool", m.tool},
       {"created", m.created},
@@ -81,6 +82,7 @@ std::string ManifestJson(const ZelManifest& m) {
       {"drop_database", m.drop_database},
       {"delete_after", m.delete_after},
       {"step_seconds", m.step_seconds},
+      {"step_statements", m.step_statements},
       {"largest_statement", m.largest_statement},
       {"data_folder", m.data_folder},
       {"parts", parts},

@@ -38,6 +38,9 @@ struct ZelManifest {
   bool drop_database = false;
   bool delete_after = false;
   int step_seconds = 10;
+  // The statements of the data (and chunks of the verification) that one HTTP request of the
+  // runner takes at most, besides step_seconds; 0: no such limit. The command line ignores it.
+  int64_t step_statements = 0;
   int64_t largest_statement = 0;
   std::string data_folder;  // its name beside the runner: "shop.data"
   std::vector<ZelDataPart> parts;

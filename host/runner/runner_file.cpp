@@ -26,7 +26,8 @@ std::string RunnerText(std::string_view templ, std::string_view manifest_json) {
   if (at == std::string_view::npos || MarkerLine(templ, at + 1) != std::string_view::npos) {
     throw CZelHostError(
         "This build of zelmysqlphp holds no runner program with one place for the manifest; "
-        "build it again with host/runner/php/runner.php, or convert with --format script.");
+        "build it again with the runner's sources in host/runner/php, or convert with --format "
+        "script.");
   }
   if (manifest_json.find_first_of("\r\n") != std::string_view::npos) {
     throw CZelHostError("The manifest of the runner is not one line.");

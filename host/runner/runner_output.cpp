@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
+#include "host/runner/runner_contract.h"
 
 namespace {
 
@@ -32,10 +32,14 @@ std::string FolderOf(const std::string& path) {
   return folder.empty() ? std::string(".") : folder.string();
 }
 
-// Whether `name` is one that a data folder holds.
-bool IsDataFolderEntry(const std::string& name) {
-  static const std::regex kPart("part-[0-9]{4,}\\.php");
-  return name == ".htaccess" || name == "index.html" || std::regex_match(name, kPart);
+// Whether `name` is one that a data folder holds: a part's ("part-0001.php") or a fixed file's.
+bool IsDataFolderEntry(std::string_view name) {
+  if (name == kHtaccessFile || name == kIndexFile) return true;
+  if (!name.starts_with(kPartFilePrefix) || !name.ends_with(kPartFileSuffix)) return false;
+  name.remove_prefix(kPartFilePrefix.size());
+  name.remove_suffix(kPartFileSuffix.size());
+  return name.size() >= static_cast<size_t>(kPartFileDigits) &&
+         name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // A sentence when `data_path` exists and is not a data folder of an earlier conversion; empty
@@ -118,7 +122,7 @@ bool Exchange(const std::string& a, const std::string& b, int& error) {
 std::string DataFolderOf(const std::string& runner_path) {
   fs::path path(runner_path);
   fs::path stem = path.stem().empty() ? path.filename() : path.stem();
-  return (path.parent_path() / (stem.string() + ".data")).string();
+  return (path.parent_path() / (stem.string() + std::string(kDataFolderSuffix))).string();
 }
 
 CZelRunnerOutput::CZelRunnerOutput(const std::string& runner_path)
@@ -126,7 +130,7 @@ CZelRunnerOutput::CZelRunnerOutput(const std::string& runner_path)
   if (fs::path(runner_path).filename().empty()) {
     throw CZelHostError("The output file " + Quoted(runner_path) + " names a folder, not a file.");
   }
-  if (fs::path(runner_path).extension() == ".data") {
+  if (fs::path(runner_path).extension() == kDataFolderSuffix) {
     throw CZelHostError("The output file " + Quoted(runner_path) +
                         " ends with .data, as its data folder beside it is named; choose a name "
                         "ending with .php.");
@@ -168,10 +172,10 @@ void CZelRunnerOutput::RemoveTempFolder() {
 }
 
 void CZelRunnerOutput::Commit(std::string_view runner_text) {
-  WriteWhole((fs::path(temp_folder_) / ".htaccess").string(), kHtaccess,
-             "The data folder's .htaccess beside " + Quoted(runner_path_));
-  WriteWhole((fs::path(temp_folder_) / "index.html").string(), "",
-             "The data folder's index.html beside " + Quoted(runner_path_));
+  WriteWhole((fs::path(temp_folder_) / kHtaccessFile).string(), kHtaccess,
+             "The data folder's " + std::string(kHtaccessFile) + " beside " + Quoted(runner_path_));
+  WriteWhole((fs::path(temp_folder_) / kIndexFile).string(), "",
+             "The data folder's " + std::string(kIndexFile) + " beside " + Quoted(runner_path_));
   SyncFolder(temp_folder_);
   CZelAtomicOutput runner(runner_path_, false);
   WriteWhole(runner.TempPath(), runner_text, "The runner " + Quoted(runner_path_));

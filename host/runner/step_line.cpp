@@ -1,31 +1,5 @@
 #include "host/runner/step_line.h"
 
-std::string_view StepKindWord(ZelStepKind kind) {
-  switch (kind) {
-    case ZelStepKind::kSession:
-      return "session";
-    case ZelStepKind::kTable:
-      return "table";
-    case ZelStepKind::kRows:
-      return "rows";
-    case ZelStepKind::kIndex:
-      return "index";
-    case ZelStepKind::kKey:
-      return "key";
-    case ZelStepKind::kView:
-      return "view";
-    case ZelStepKind::kTrigger:
-      return "trigger";
-    case ZelStepKind::kCheck:
-      return "check";
-    case ZelStepKind::kCounter:
-      return "counter";
-    case ZelStepKind::kSql:
-      break;
-  }
-  return "sql";
-}
-
 std::string RawUrlEncode(std::string_view bytes) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -46,13 +20,20 @@ std::string RawUrlEncode(std::string_view bytes) {
 }
 
 std::string StepLine(int64_t step, const ZelStepMeta& meta, std::string_view line_feed) {
-  std::string line = "-- zel step=" + std::to_string(step);
-  line += " kind=";
-  line += StepKindWord(meta.kind);
-  if (meta.table >= 0) line += " table=" + std::to_string(meta.table);
-  if (!meta.name.empty()) line += " name=" + RawUrlEncode(meta.name);
-  if (meta.rows >= 0) line += " rows=" + std::to_string(meta.rows);
-  if (meta.done >= 0) line += " done=" + std::to_string(meta.done);
+  std::string line(kStepLinePrefix);
+  // "key=value", after a blank but for the first pair.
+  auto pair = [&line](std::string_view key, std::string_view value) {
+    if (line.size() > kStepLinePrefix.size()) line += ' ';
+    line += key;
+    line += '=';
+    line += value;
+  };
+  pair(kStepKeyStep, std::to_string(step));
+  pair(kStepKeyKind, StepKindWord(meta.kind));
+  if (meta.table >= 0) pair(kStepKeyTable, std::to_string(meta.table));
+  if (!meta.name.empty()) pair(kStepKeyName, RawUrlEncode(meta.name));
+  if (meta.rows >= 0) pair(kStepKeyRows, std::to_string(meta.rows));
+  if (meta.done >= 0) pair(kStepKeyDone, std::to_string(meta.done));
   line += line_feed;
   return line;
 }

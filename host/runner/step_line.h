@@ -10,23 +10,7 @@
 #include <string_view>
 #include <utility>
 
-// What a statement does, as the runner tells apart: how to redo it after an interruption and
-// what to show.
-enum class ZelStepKind {
-  kSession,  // session settings (the runner sets them itself at each connect)
-  kTable,    // CREATE TABLE
-  kRows,     // INSERT
-  kIndex,    // ALTER TABLE ... ADD INDEX / UNIQUE, after the table's rows
-  kKey,      // ALTER TABLE ... ADD FOREIGN KEY
-  kView,     // CREATE VIEW
-  kTrigger,  // CREATE TRIGGER
-  kCheck,    // ALTER TABLE ... ADD CONSTRAINT ... CHECK
-  kCounter,  // ALTER TABLE ... AUTO_INCREMENT=
-  kSql,      // anything else
-};
-
-// The word of a kind in the line: "session", "table", "rows", ...
-std::string_view StepKindWord(ZelStepKind kind);
+#include "host/runner/runner_contract.h"
 
 // What the line says of one statement besides its step number; fields left at their defaults
 // are not written.

@@ -137,7 +137,7 @@ TEST_F(RunnerFormatTest, WritesTheRunnerAndItsDataAndPrintsTheKeyOnce) {
     EXPECT_EQ(part["gzip"], file.substr(kPartExitLine.size(), 2) == "\x1f\x8b");
     const std::string text = PartText(file);
     EXPECT_EQ(part["sql_bytes"], text.size());
-    EXPECT_TRUE(text.starts_with("-- ZelCoreMySQLPHP data, conversion " +
+    EXPECT_TRUE(text.starts_with("-- ZelCoreMySQLPHP data, format 2, conversion " +
                                  m["conversion"].get<std::string>() + ", part "))
         << text.substr(0, 100);
     // Each part loads on its own: the session first.

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "frame/library.h"
-#include "host/runner/data_part_file.h"
+#include "gunzip.h"
 #include "host/base/host_error.h"
+#include "host/runner/data_part_file.h"
 #include "host/runner/data_part_writer.h"
 #include "host/runner/deflate_stream.h"
 #include "host/runner/sha256.h"
-#include "gunzip.h"
 #include "host_test_util.h"
 #include "script/mysql_database_connection.h"
 
@@ -232,7 +232,8 @@ TEST_F(DataPartWriterTest, CutsAtStatementBoundariesOnceAPartHoldsThePartSize) {
                                             150);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(Text(parts[0]),
-            "-- ZelCoreMySQLPHP data, conversion 0123456789abcdef0123456789abcdef, part 1 of 2\n"
+            "-- ZelCoreMySQLPHP data, format 2, conversion 0123456789abcdef0123456789abcdef, part "
+            "1 of 2\n"
             "-- zel step=1 kind=session\n"
             "SET NAMES utf8mb4;\n"
             "-- zel step=2 kind=rows table=0 rows=2 done=0\n"
@@ -240,7 +241,8 @@ TEST_F(DataPartWriterTest, CutsAtStatementBoundariesOnceAPartHoldsThePartSize) {
             "-- zel step=3 kind=rows table=0 rows=2 done=0\n"
             "INSERT INTO `t` VALUES (1),(2);\n");
   EXPECT_EQ(Text(parts[1]),
-            "-- ZelCoreMySQLPHP data, conversion 0123456789abcdef0123456789abcdef, part 2 of 2\n"
+            "-- ZelCoreMySQLPHP data, format 2, conversion 0123456789abcdef0123456789abcdef, part "
+            "2 of 2\n"
             "-- zel step=4 kind=session\n"
             "SET NAMES utf8mb4;\n"
             "-- zel step=5 kind=rows table=0 rows=2 done=0\n"
@@ -271,9 +273,10 @@ TEST_F(DataPartWriterTest, EveryLineEndsWithTheConnectionsLineFeed) {
   std::vector<ZelDataPart> parts =
       WriteAll({{{ZelStepKind::kSql}, u"DELETE FROM `t`;"}}, 1000, true);
   ASSERT_EQ(parts.size(), 1u);
-  EXPECT_EQ(Text(parts[0]),
-            "-- ZelCoreMySQLPHP data, conversion 0123456789abcdef0123456789abcdef, part 1 of "
-            "1\r\n-- zel step=1 kind=sql\r\nDELETE FROM `t`;\r\n");
+  EXPECT_EQ(
+      Text(parts[0]),
+      "-- ZelCoreMySQLPHP data, format 2, conversion 0123456789abcdef0123456789abcdef, part 1 of "
+      "1\r\n-- zel step=1 kind=sql\r\nDELETE FROM `t`;\r\n");
 }
 
 // Statements of a few kilobytes that compress well, and a short one last, alone in its part.

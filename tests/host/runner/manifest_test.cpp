@@ -23,6 +23,7 @@ ZelManifest Example() {
   m.session = {"SET NAMES utf8mb4", "SET FOREIGN_KEY_CHECKS = 0"};
   m.drop_database = true;
   m.step_seconds = 5;
+  m.step_statements = 40;
   m.largest_statement = 1000123;
   m.data_folder = "shop.data";
   m.parts = {{"part-0001.php", 123, 456, true, 1, 7, std::string(64, 'b')}};
@@ -38,7 +39,7 @@ TEST(ManifestTest, HoldsEveryFieldOnOneLine) {
   const std::string text = ManifestJson(Example());
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  EXPECT_TRUE(text.starts_with("{\"format\":1,")) << text;
+  EXPECT_TRUE(text.starts_with("{\"format\":2,")) << text;
 
   nlohmann::json m = nlohmann::json::parse(text);
   EXPECT_EQ(m["conversion"], "0123456789abcdef0123456789abcdef");
@@ -56,6 +57,7 @@ TEST(ManifestTest, HoldsEveryFieldOnOneLine) {
   EXPECT_EQ(m["drop_database"], true);
   EXPECT_EQ(m["delete_after"], false);
   EXPECT_EQ(m["step_seconds"], 5);
+  EXPECT_EQ(m["step_statements"], 40);
   EXPECT_EQ(m["largest_statement"], 1000123);
   EXPECT_EQ(m["data_folder"], "shop.data");
   EXPECT_EQ(m["parts"], nlohmann::json::parse(

@@ -1,0 +1,98 @@
+<?php
+
+// The key check of an HTTP request (zel_http), with the key and the manifest that the host made:
+// only the key itself opens the page, from the query of a GET or the form of a POST; anything
+// else is refused with 403 before the runner does anything.
+
+namespace ZelRunner\Tests\Unit;
+
+use PHPUnit\Framework\TestCase;
+use ZelRunner\Tests\Support\HostConversion;
+use ZelRunner\Tests\Support\Runner;
+
+final class KeyCheckTest extends TestCase
+{
+    private static $conversion;
+    private $saved;
+
+    public static function setUpBeforeClass(): void
+    {
+        Runner::load();
+        self::$conversion = new HostConversion("CREATE TABLE t (id INTEGER PRIMARY KEY);\n");
+    }
+
+    public static function tearDownAfterClass(): void
+    {
+        self::$conversion = null;
+    }
+
+    protected function setUp(): void
+    {
+        $this->saved = [$_SERVER, $_GET, $_POST];
+    }
+
+    protected function tearDown(): void
+    {
+        list($_SERVER, $_GET, $_POST) = $this->saved;
+    }
+
+    // Method, query, form, and the status the request ends with: 403 for a refused key; a key
+    // taken goes on to the method (405 for PUT) or the action (400 for an unknown one), which
+    // need no server.
+    public function requests(): array
+    {
+        $key = function () {
+            return self::$conversion->key;
+        };
+        return [
+            'PUT, the key in the query' => ['PUT', ['key' => $key], [], 405],
+            'POST, the key in the form' => ['POST', [], ['key' => $key, 'action' => 'look'], 400],
+            'POST, the key only in the query' => ['POST', ['key' => $key], ['action' => 'look'], 403],
+            'GET, a wrong key' => ['GET', ['key' => str_repeat('0', 32)], [], 403],
+            'GET, no key' => ['GET', [], [], 403],
+            'GET, an empty key' => ['GET', ['key' => ''], [], 403],
+            'GET, the key in upper case' => ['GET', ['key' => function () {
+                return strtoupper(self::$conversion->key);
+            }], [], 403],
+            'GET, the key and a line feed' => ['GET', ['key' => function () {
+                return self::$conversion->key . "\n";
+            }], [], 403],
+            'GET, the key cut short' => ['GET', ['key' => function () {
+                return substr(self::$conversion->key, 0, 31);
+            }], [], 403],
+            'GET, the SHA-256 that the runner holds' => ['GET', ['key' => function () {
+                return self::$conversion->manifest['key_sha256'];
+            }], [], 403],
+            'GET, the key as an array (key[]=...)' => ['GET', ['key' => function () {
+                return [self::$conversion->key];
+            }], [], 403],
+            'POST, the key as an array' => ['POST', [], ['key' => function () {
+                return [self::$conversion->key];
+            }, 'action' => 'look'], 403],
+            'GET, no method given, a wrong key' => [null, ['key' => 'x'], [], 403],
+        ];
+    }
+
+    /** @dataProvider requests */
+    public function testKey(?string $method, array $query, array $form, int $status): void
+    {
+        $_SERVER = $method === null ? [] : ['REQUEST_METHOD' => $method];
+        $_GET = array_map([self::class, 'value'], $query);
+        $_POST = array_map([self::class, 'value'], $form);
+        $ctx = new \ZelContext();
+        $ctx->m = self::$conversion->manifest;
+        $ctx->out = new \ZelOut(true, 'test');
+        try {
+            \zel_http($ctx);
+            $this->fail('The request went through.');
+        } catch (\ZelStop $stop) {
+            $this->assertSame($status, $stop->status, $stop->getMessage());
+        }
+        $this->assertSame($status === 403 ? '' : self::$conversion->key, $ctx->key, 'The key kept for the forms.');
+    }
+
+    private static function value($value)
+    {
+        return $value instanceof \Closure ? $value() : $value;
+    }
+}
