@@ -2,7 +2,8 @@
 // parsed into the choices of one conversion, checked, and the texts of --help and --version.
 // --format runner (the default) writes the runner and its data folder, --format script the
 // single script; each refuses the other's own options (--append and --legacy-php are the
-// script's, --step-seconds, --part-bytes, --no-compress and --delete-after the runner's).
+// script's, --step-seconds, --step-statements, --part-bytes, --no-compress and --delete-after
+// the runner's).
 #pragma once
 
 #include <cstdint>

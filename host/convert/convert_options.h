@@ -37,6 +37,10 @@ enum class ZelOutputFormat { kRunner, kScript };
 // The time budget of one HTTP request of the runner: well below a 30-second max_execution_time.
 inline constexpr int kDefaultStepSeconds = 10;
 inline constexpr int kMaxStepSeconds = 300;
+// The statements one HTTP request of the runner may run before it ends its step: 0, the
+// default, sets no limit besides the time budget. A limit by count keeps the steps the same on
+// every server (for tests, and for servers where statements are slow to commit).
+inline constexpr int64_t kMaxStepStatements = 1000000000;
 // SQL text of one data part before it is cut at the next statement: 8 MiB, which the runner
 // reads in a fraction of a step and an upload takes at once.
 inline constexpr int64_t kDefaultPartBytes = int64_t{8} << 20;
@@ -59,6 +63,7 @@ struct ZelConvertOptions {
   std::string output;  // the runner, or the PHP script
   ZelOutputFormat format = ZelOutputFormat::kRunner;
   int step_seconds = kDefaultStepSeconds;
+  int64_t step_statements = 0;  // --step-statements; 0: no limit besides step_seconds
   int64_t part_bytes = kDefaultPartBytes;
   bool no_compress = false;
   bool delete_after = false;  // the runner deletes itself and its data after a verified run

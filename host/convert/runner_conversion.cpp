@@ -85,6 +85,7 @@ void WriteRunnerConversion(
   manifest.drop_database = options.drop_database;
   manifest.delete_after = options.delete_after;
   manifest.step_seconds = options.step_seconds;
+  manifest.step_statements = options.step_statements;
   manifest.largest_statement = parts.LargestStatement();
   manifest.steps = parts.Steps();
   manifest.data_folder = output.DataFolderName();

@@ -1,15 +1,16 @@
 #include "host/plan/conversion_plan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "host/base/sentence_text.h"
-#include "host/mapping/foreign_key_mapping.h"
 #include "host/mapping/mysql_names.h"
 #include "host/mapping/table_mapping.h"
+#include "host/plan/creation_order.h"
+#include "host/plan/foreign_key_plan.h"
 #include "host/plan/index_fit.h"
 #include "host/plan/nocase_keys.h"
 #include "host/plan/source_tables.h"
@@ -18,29 +19,6 @@
 #include "host/source/table_scans.h"
 
 namespace {
-
-std::string NameList(const std::vector<std::string>& names) {
-  std::string out = "(";
-  for (size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + Quoted(names[i]);
-  return out + ")";
-}
-
-// The names of the primary key's columns, in key order.
-std::vector<std::string> PrimaryKeyNames(const ZelSourceTable& table) {
-  std::vector<std::string> names;
-  for (int c : PrimaryKeyColumns(table))
-    names.push_back(table.columns[static_cast<size_t>(c)].name);
-  return names;
-}
-
-bool StartsWith(const std::vector<std::string>& list, const std::vector<int>& wanted,
-                const ZelSourceTable& table) {
-  if (list.size() < wanted.size()) return false;
-  for (size_t i = 0; i < wanted.size(); ++i) {
-    if (SourceColumnIndex(table, list[i]) != wanted[i]) return false;
-  }
-  return true;
-}
 
 void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
                  std::vector<std::string>& errors) {
@@ -56,8 +34,9 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
     if (index.origin == ZelSourceIndex::Origin::kPrimaryKey) continue;
     std::string what = "The index " + Quoted(index.name) + " of the table " + Quoted(table.name);
     if (index.has_expressions) {
-      warnings.push_back(what + " indexes expressions, which MySQL indexes differently; it is not "
-                                "written.");
+      warnings.push_back(what +
+                         " indexes expressions, which MySQL indexes differently; it is not "
+                         "written.");
       continue;
     }
     std::string name_error = CheckMySQLName(index.name, "index", table.name);
@@ -67,8 +46,9 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
     }
     bool unique = index.unique;
     if (index.partial) {
-      warnings.push_back(what + " has a WHERE clause, which MySQL indexes do not have; it is "
-                                "written for all rows" +
+      warnings.push_back(what +
+                         " has a WHERE clause, which MySQL indexes do not have; it is "
+                         "written for all rows" +
                          (unique ? " and without UNIQUE." : "."));
       unique = false;
     }
@@ -76,174 +56,49 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
   }
 }
 
-// The sets of the values of a table's columns that the scan gathered, one entry per column.
-using ColumnValueSets = std::vector<std::optional<CZelIntegerSet>>;
-
 // Memory that the sets of key values may hold together; past it, a column's key is checked by
 // SQL alone.
 constexpr int64_t kValueSetBytes = int64_t{16} << 20;
 
-// The columns whose values the scan gathers for the check of foreign keys of one column: the
-// key's column and the one it refers to (the referenced table's primary key when the key names
-// no column). Where every value of both is an integer, the sets of their values tell whether
-// some row refers to nothing without a query.
-std::vector<ZelScanRequest> ScanRequests(const std::vector<ZelSourceTable>& tables) {
-  std::vector<std::string> names;
-  for (const auto& table : tables) names.push_back(table.name);
-  std::vector<ZelScanRequest> requests(tables.size());
-  for (size_t i = 0; i < tables.size(); ++i) requests[i].table = &tables[i];
-  auto gather = [&](size_t table, int column) {
-    if (column < 0 || tables[table].is_virtual) return;
-    std::vector<int>& columns = requests[table].value_columns;
-    if (std::find(columns.begin(), columns.end(), column) == columns.end()) {
-      columns.push_back(column);
-    }
-  };
-  for (size_t i = 0; i < tables.size(); ++i) {
-    for (const auto& key : tables[i].foreign_keys) {
-      if (key.columns.size() != 1) continue;
-      const int parent = SourceTableIndex(names, key.referenced_table);
-      if (parent < 0) continue;
-      const ZelSourceTable& referenced = tables[static_cast<size_t>(parent)];
-      int referenced_column = -1;
-      if (key.to_primary_key) {
-        std::vector<int> primary_key = PrimaryKeyColumns(referenced);
-        if (primary_key.size() == 1) referenced_column = primary_key[0];
-      } else if (key.referenced_columns.size() == 1) {
-        referenced_column = SourceColumnIndex(referenced, key.referenced_columns[0]);
-      }
-      if (referenced_column < 0) continue;
-      gather(i, SourceColumnIndex(tables[i], key.columns[0]));
-      gather(static_cast<size_t>(parent), referenced_column);
+// The plan of the readable table `source_table` from the scan of its columns `scans`: its name
+// checked, its columns mapped, its primary key, indexes and unique NOCASE keys, and its
+// AUTO_INCREMENT counter; what it finds goes into `warnings` and `errors`.
+ZelTablePlan PlanTable(CZelSQLiteSource& source, ZelSourceTable source_table,
+                       const std::vector<ZelColumnScan>& scans, const ZelMappingOptions& mapping,
+                       std::vector<std::string>& warnings, std::vector<std::string>& errors) {
+  ZelTablePlan t;
+  t.source = std::move(source_table);
+  const ZelSourceTable& table = t.source;
+  std::string name_error = CheckMySQLName(table.name, "table", "");
+  if (!name_error.empty()) errors.push_back(name_error);
+  for (const auto& column : table.columns) {
+    if (column.generated) {
+      warnings.push_back("The column " + Quoted(column.name) + " of the table " +
+                         Quoted(table.name) +
+                         " is computed in SQLite; its values are "
+                         "written as plain values.");
     }
   }
-  return requests;
-}
-
-// Whether the sets of values show that no row refers to nothing: the key's column holds no
-// value, or all its values are among those of the referenced column. Where the sets cannot
-// tell, the query counts.
-bool SetsShowNoOrphans(const std::optional<CZelIntegerSet>& child,
-                       const std::optional<CZelIntegerSet>& parent) {
-  if (!child) return false;
-  if (child->Empty()) return true;
-  return parent && child->IsSubsetOf(*parent);
-}
-
-// A foreign key is written only when MySQL will take it with the data as it is.
-// A key written without a column list gets the referenced table's primary key as its columns.
-// `child_sets` and `parent_sets` are the sets of values of the two tables' columns.
-bool CheckForeignKey(CZelSQLiteSource& source, ZelTablePlan& child, ZelSourceForeignKey& key,
-                     const std::vector<ZelTablePlan>& tables, int parent_index, bool parent_exists,
-                     const ColumnValueSets& child_sets, const ColumnValueSets& parent_sets,
-                     std::vector<std::string>& warnings) {
-  std::string what = "The foreign key of the table " + Quoted(child.source.name) + " on " +
-                     NameList(key.columns);
-  if (parent_index < 0) {
-    warnings.push_back(what + " refers to the table " + Quoted(key.referenced_table) +
-                       (parent_exists ? ", which is not converted"
-                                      : ", which is not in the database") +
-                       "; it is not written.");
-    return false;
+  t.rows = scans.empty() ? 0 : scans[0].rows;
+  t.columns = MapTable(table, scans, mapping);
+  for (const auto& column : t.columns) {
+    warnings.insert(warnings.end(), column.warnings.begin(), column.warnings.end());
+    errors.insert(errors.end(), column.errors.begin(), column.errors.end());
   }
-  const ZelTablePlan& parent = tables[static_cast<size_t>(parent_index)];
-  if (key.to_primary_key) {
-    key.referenced_columns = PrimaryKeyNames(parent.source);
-    if (key.referenced_columns.size() != key.columns.size()) {
-      warnings.push_back(what + " refers to the primary key of the table " +
-                         Quoted(key.referenced_table) + ", which " +
-                         (key.referenced_columns.empty() ? "has none"
-                                                         : "has a different number of columns") +
-                         "; it is not written.");
-      return false;
-    }
-  }
-  std::vector<int> child_columns;
-  std::vector<int> parent_columns;
-  for (size_t i = 0; i < key.columns.size(); ++i) {
-    int c = SourceColumnIndex(child.source, key.columns[i]);
-    int p = i < key.referenced_columns.size()
-                ? SourceColumnIndex(parent.source, key.referenced_columns[i])
-                : -1;
-    if (c < 0 || p < 0) {
-      warnings.push_back(what + " refers to columns that the table " +
-                         Quoted(key.referenced_table) + " does not have; it is not written.");
-      return false;
-    }
-    if (child.columns[static_cast<size_t>(c)].index_prefix > 0 ||
-        parent.columns[static_cast<size_t>(p)].index_prefix > 0) {
-      warnings.push_back(what + " joins columns too long for a whole index; it is not written.");
-      return false;
-    }
-    child_columns.push_back(c);
-    parent_columns.push_back(p);
-  }
-  // InnoDB wants an index of the referenced table that begins with the referenced columns.
-  bool indexed = parent.primary_key && StartsWith(PrimaryKeyNames(parent.source), parent_columns,
-                                                  parent.source);
-  for (const auto& index : parent.indexes) {
-    indexed = indexed || StartsWith(index.columns, parent_columns, parent.source);
-  }
-  if (!indexed) {
-    warnings.push_back(what + " refers to columns of the table " + Quoted(key.referenced_table) +
-                       " that no key or index begins with; it is not written.");
-    return false;
-  }
-  int64_t orphans = 0;
-  try {
-    const bool no_orphans = key.columns.size() == 1 &&
-                            SetsShowNoOrphans(child_sets[static_cast<size_t>(child_columns[0])],
-                                              parent_sets[static_cast<size_t>(parent_columns[0])]);
-    if (no_orphans) {
-      // The query is still compiled: a comparison that SQLite cannot make at all leaves the
-      // key out as the count would.
-      source.CheckOrphanCount(child.source, key);
+  PlanIndexes(t, warnings, errors);
+  KeepNoCaseKeysUnique(source, t, scans, mapping, warnings);
+  WarnIndexCollations(t, warnings);
+  if (table.sequence && *table.sequence > 0 && table.rowid_alias >= 0 &&
+      t.columns[static_cast<size_t>(table.rowid_alias)].auto_increment) {
+    if (*table.sequence < INT64_MAX) {
+      t.next_auto_increment = *table.sequence + 1;
     } else {
-      orphans = source.CountOrphans(child.source, key);
+      warnings.push_back("The AUTOINCREMENT sequence of the table " + Quoted(table.name) +
+                         " has given out the largest number; MySQL's counter is left as "
+                         "the rows set it.");
     }
-  } catch (const CZelSQLiteError& error) {
-    // SQLite cannot compare the columns (a collating sequence it lacks): the key is left out.
-    if (!error.OfOneObject()) throw;
-    warnings.push_back(what + " cannot be checked in SQLite (" + error.Reason() +
-                       "); it is not written.");
-    return false;
   }
-  if (orphans > 0) {
-    warnings.push_back(what + " is not written: " + std::to_string(orphans) +
-                       (orphans == 1 ? " row refers" : " rows refer") + " to no row of the table " +
-                       Quoted(key.referenced_table) + ", which MySQL would refuse.");
-    return false;
-  }
-  return true;
-}
-
-// The warnings for a column of `table` that a foreign key gave another kind of type (a number
-// turned text, a text turned binary) or that lost its case-insensitive collation.
-void WarnIfRetyped(const ZelSourceTable& table, const std::string& name,
-                   const ZelMappedColumn& before, const ZelMappedColumn& after,
-                   std::vector<std::string>& warnings) {
-  const ZelSourceColumn& column =
-      table.columns[static_cast<size_t>(SourceColumnIndex(table, name))];
-  std::string what = "The column " + Quoted(column.name) + " of the table " + Quoted(table.name);
-  if (before.kind != ZelTargetKind::kBinary && after.kind == ZelTargetKind::kBinary) {
-    warnings.push_back(what + " is joined by a foreign key to a key written as binary; it is "
-                       "written as " + after.TypeText() + " so that both compare alike.");
-  } else if (before.kind != after.kind) {
-    warnings.push_back(what + " is joined by a foreign key to a column of another type; it is "
-                       "written as " + after.TypeText() + ", the type of the column it refers "
-                       "to, which holds all its values.");
-  } else if (before.modifiers.ends_with("_ci") && !after.modifiers.ends_with("_ci")) {
-    warnings.push_back(what + " is joined by a foreign key to a column that compares by bytes; "
-                       "it is written as " + after.TypeText() + ", with letter case.");
-  }
-  if (before.default_value.kind != after.default_value.kind && column.default_text) {
-    warnings.push_back("The default " + *column.default_text + " of the column " +
-                       Quoted(column.name) + " of the table " + Quoted(table.name) +
-                       " is dropped: " +
-                       (after.kind == ZelTargetKind::kBinary
-                            ? std::string("defaults of binary columns are not carried.")
-                            : "it is no value of the type " + after.TypeText() + "."));
-  }
+  return t;
 }
 
 }  // namespace
@@ -252,15 +107,15 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
   ZelConversionPlan plan;
   // Only the selected tables are read; the names of all tell a key to a table not converted
   // from one to a table that does not exist.
-  ZelSelectedTables selected = ReadSelectedTables(source, options.tables, plan.warnings,
-                                                  plan.errors);
+  ZelSelectedTables selected =
+      ReadSelectedTables(source, options.tables, plan.warnings, plan.errors);
   // Every selected table is scanned once, on the threads given, before any is planned.
   CZelMemoryBudget value_set_budget(kValueSetBytes);
-  std::vector<ZelTableScanResult> scanned =
-      ScanTables(source, ScanRequests(selected.tables), options.threads, value_set_budget);
+  std::vector<ZelTableScanResult> scanned = ScanTables(
+      source, ForeignKeyScanRequests(selected.tables), options.threads, value_set_budget);
 
-  std::vector<ZelTablePlan> tables;         // in source order until sorted
-  std::vector<ColumnValueSets> value_sets;  // one entry per entry of `tables`
+  std::vector<ZelTablePlan> tables;            // in source order until sorted
+  std::vector<ZelColumnValueSets> value_sets;  // one entry per entry of `tables`
   for (size_t r = 0; r < selected.tables.size(); ++r) {
     const ZelSourceTable& source_table = selected.tables[r];
     if (scanned[r].error) {
@@ -277,179 +132,23 @@ ZelConversionPlan PlanConversion(CZelSQLiteSource& source, const ZelPlanOptions&
         continue;
       }
     }
-    ZelTablePlan& t = tables.emplace_back();
-    t.source = std::move(selected.tables[r]);
     value_sets.push_back(std::move(scanned[r].value_sets));
-    const ZelSourceTable& table = t.source;
     const std::vector<ZelColumnScan> scans = std::move(scanned[r].columns);
-    std::string name_error = CheckMySQLName(table.name, "table", "");
-    if (!name_error.empty()) plan.errors.push_back(name_error);
-    for (const auto& column : table.columns) {
-      if (column.generated) {
-        plan.warnings.push_back("The column " + Quoted(column.name) + " of the table " +
-                                Quoted(table.name) + " is computed in SQLite; its values are "
-                                "written as plain values.");
-      }
-    }
-    t.rows = scans.empty() ? 0 : scans[0].rows;
-    t.columns = MapTable(table, scans, options.mapping);
-    for (const auto& column : t.columns) {
-      plan.warnings.insert(plan.warnings.end(), column.warnings.begin(), column.warnings.end());
-      plan.errors.insert(plan.errors.end(), column.errors.begin(), column.errors.end());
-    }
-    PlanIndexes(t, plan.warnings, plan.errors);
-    KeepNoCaseKeysUnique(source, t, scans, options.mapping, plan.warnings);
-    WarnIndexCollations(t, plan.warnings);
-    if (table.sequence && *table.sequence > 0 && table.rowid_alias >= 0 &&
-        t.columns[static_cast<size_t>(table.rowid_alias)].auto_increment) {
-      if (*table.sequence < INT64_MAX) {
-        t.next_auto_increment = *table.sequence + 1;
-      } else {
-        plan.warnings.push_back("The AUTOINCREMENT sequence of the table " + Quoted(table.name) +
-                                " has given out the largest number; MySQL's counter is left as "
-                                "the rows set it.");
-      }
-    }
+    tables.push_back(PlanTable(source, std::move(selected.tables[r]), scans, options.mapping,
+                               plan.warnings, plan.errors));
   }
 
-  // Foreign keys, once every table is mapped.
-  std::vector<std::string> converted;
-  for (const auto& t : tables) converted.push_back(t.source.name);
-  for (size_t ti = 0; ti < tables.size(); ++ti) {
-    ZelTablePlan& t = tables[ti];
-    for (size_t k = 0; k < t.source.foreign_keys.size(); ++k) {
-      ZelSourceForeignKey& key = t.source.foreign_keys[k];
-      // SQLite finds the referenced table by its name, ASCII letter case ignored.
-      int parent = SourceTableIndex(converted, key.referenced_table);
-      bool exists = SourceTableIndex(selected.all_names, key.referenced_table) >= 0;
-      const ColumnValueSets& parent_sets =
-          parent < 0 ? value_sets[ti] : value_sets[static_cast<size_t>(parent)];
-      if (!CheckForeignKey(source, t, key, tables, parent, exists, value_sets[ti], parent_sets,
-                           plan.warnings)) {
-        continue;
-      }
-      std::string what =
-          "The foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
-      bool nullable = true, defaults_null = true;
-      for (const auto& name : key.columns) {
-        const ZelMappedColumn& c =
-            t.columns[static_cast<size_t>(SourceColumnIndex(t.source, name))];
-        nullable = nullable && c.nullable;
-        defaults_null = defaults_null && (c.default_value.kind == ZelMappedDefault::Kind::kNone ||
-                                          c.default_value.kind == ZelMappedDefault::Kind::kNull);
-      }
-      ZelForeignKeyPlan fk;
-      fk.source_index = k;
-      fk.referenced_table = static_cast<size_t>(parent);
-      fk.on_update = MapForeignAction(key.on_update, what, nullable, defaults_null, plan.warnings);
-      fk.on_delete = MapForeignAction(key.on_delete, what, nullable, defaults_null, plan.warnings);
-      t.foreign_keys.push_back(fk);
-    }
-  }
+  // Foreign keys, once every table is mapped; both sides of every key get one type.
+  PlanForeignKeys(source, tables, value_sets, selected.all_names, plan.warnings);
   value_sets.clear();  // their memory is not needed further
-
-  // Both sides of every foreign key get one type; widening one key may widen others.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (auto& t : tables) {
-      for (auto it = t.foreign_keys.begin(); it != t.foreign_keys.end();) {
-        const ZelSourceForeignKey& key = t.source.foreign_keys[it->source_index];
-        ZelTablePlan& parent = tables[it->referenced_table];
-        bool compatible = true;
-        for (size_t i = 0; i < key.columns.size() && compatible; ++i) {
-          ZelMappedColumn& c =
-              t.columns[static_cast<size_t>(SourceColumnIndex(t.source, key.columns[i]))];
-          ZelMappedColumn& p = parent.columns[static_cast<size_t>(
-              SourceColumnIndex(parent.source, key.referenced_columns[i]))];
-          ZelMappedColumn c_before = c, p_before = p;
-          ZelReconcile r = ReconcileForeignKeyTypes(p, c, options.mapping);
-          if (r == ZelReconcile::kChanged) {
-            WarnIfRetyped(t.source, key.columns[i], c_before, c, plan.warnings);
-            WarnIfRetyped(parent.source, key.referenced_columns[i], p_before, p, plan.warnings);
-          }
-          if (r == ZelReconcile::kIncompatible) compatible = false;
-          if (r == ZelReconcile::kChanged) changed = true;
-        }
-        if (compatible) {
-          ++it;
-          continue;
-        }
-        plan.warnings.push_back("The foreign key of the table " + Quoted(t.source.name) + " on " +
-                                NameList(key.columns) + " joins columns that MySQL cannot give "
-                                "one type it indexes whole; it is not written.");
-        it = t.foreign_keys.erase(it);
-      }
-    }
-  }
+  UnifyForeignKeyTypes(tables, options.mapping, plan.warnings);
 
   // Every index within InnoDB's limits and every unique key unique on MySQL, once the types
   // are final; a foreign key over columns that an index now covers in part is left out.
   for (auto& t : tables) FitIndexes(source, t, options.mapping, plan.warnings);
-  for (auto& t : tables) {
-    for (auto it = t.foreign_keys.begin(); it != t.foreign_keys.end();) {
-      const ZelSourceForeignKey& key = t.source.foreign_keys[it->source_index];
-      const ZelTablePlan& parent = tables[it->referenced_table];
-      bool prefixed = false;
-      for (size_t i = 0; i < key.columns.size(); ++i) {
-        int c = SourceColumnIndex(t.source, key.columns[i]);
-        int p = SourceColumnIndex(parent.source, key.referenced_columns[i]);
-        prefixed = prefixed || IndexCutsColumn(t, c) || IndexCutsColumn(parent, p);
-      }
-      const std::string what =
-          "the foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
-      if (prefixed) {
-        plan.warnings.push_back("The" + what.substr(3) +
-                                " joins columns too long for a whole index; it is not written.");
-      } else if (!FitForeignKeyIndex(t, key.columns, what, options.mapping, plan.warnings)) {
-        plan.warnings.push_back("The" + what.substr(3) +
-                                " joins columns that together pass InnoDB's limit of " +
-                                std::to_string(options.mapping.server_floor.IndexBytes()) +
-                                " bytes for an index; it is not written.");
-      } else {
-        ++it;
-        continue;
-      }
-      it = t.foreign_keys.erase(it);
-    }
-  }
+  FitForeignKeys(tables, options.mapping, plan.warnings);
 
-  // Creation order: a table after the tables it refers to, else source order. A reference to
-  // the table itself, or one that closes a cycle, is deferred.
-  std::vector<bool> placed(tables.size(), false);
-  std::vector<size_t> order;
-  while (order.size() < tables.size()) {
-    bool progress = false;
-    for (size_t i = 0; i < tables.size() && !progress; ++i) {
-      if (placed[i]) continue;
-      bool ready = true;
-      for (auto& fk : tables[i].foreign_keys) {
-        if (fk.referenced_table == i) fk.deferred = true;
-        if (!fk.deferred && !placed[fk.referenced_table]) ready = false;
-      }
-      if (ready) {
-        placed[i] = true;
-        order.push_back(i);
-        progress = true;
-      }
-    }
-    if (progress) continue;
-    // A cycle: the first waiting table goes next, its references to waiting tables deferred.
-    for (size_t i = 0; i < tables.size(); ++i) {
-      if (placed[i]) continue;
-      for (auto& fk : tables[i].foreign_keys) {
-        if (!placed[fk.referenced_table]) fk.deferred = true;
-      }
-      break;
-    }
-  }
-  std::vector<size_t> new_position(tables.size());
-  for (size_t p = 0; p < order.size(); ++p) new_position[order[p]] = p;
-  for (size_t p = 0; p < order.size(); ++p) {
-    plan.tables.push_back(std::move(tables[order[p]]));
-    for (auto& fk : plan.tables.back().foreign_keys) {
-      fk.referenced_table = new_position[fk.referenced_table];
-    }
-  }
+  plan.tables = InCreationOrder(std::move(tables));
 
   if (options.views) {
     plan.views = source.ReadViews();

@@ -113,6 +113,225 @@ std::string OrphanCountWhat(const ZelSourceTable& table, const ZelSourceForeignK
          Quoted(key.referenced_table) + " cannot be checked";
 }
 
+// A prepared statement on the connection of `source`, which the caller finalizes. Throws the
+// source's error (CZelSQLiteSource::Failed) with `what`.
+sqlite3_stmt* PrepareOn(const CZelSQLiteSource& source, const std::string& sql,
+                        const std::string& what) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(source.Handle(), sql.c_str(), static_cast<int>(sql.size()), &statement,
+                         nullptr) != SQLITE_OK) {
+    CZelSQLiteError error = source.Failed(what);
+    sqlite3_finalize(statement);
+    throw error;
+  }
+  return statement;
+}
+
+// Whether the last error on `db` is a lock (SQLITE_BUSY or SQLITE_LOCKED).
+bool IsLockError(sqlite3* db) {
+  int code = sqlite3_errcode(db) & 0xff;  // the primary code of an extended one
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Why SQLite cannot read the virtual table `name`, nullopt when it can. SQLite connects the
+// table to its module to describe its columns, and the module reaches what it reads its rows
+// from (the content table or view of an FTS table) only when a row is read: a missing module,
+// one that refuses the table, or content that SQLite cannot read (a function or collating
+// sequence it lacks) makes one of the two fail, which leaves this one table unreadable. Throws
+// the source's error with `what` when the database is locked.
+std::optional<std::string> VirtualTableProblem(const CZelSQLiteSource& source,
+                                               const std::string& name, const std::string& what) {
+  sqlite3* db = source.Handle();
+  std::optional<std::string> problem;
+  auto fails = [&](const std::string& sql, bool bind_name) {
+    sqlite3_stmt* probe = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
+    if (rc == SQLITE_OK) {
+      if (bind_name) {
+        sqlite3_bind_text(probe, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+      }
+      rc = sqlite3_step(probe);
+    }
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed && IsLockError(db)) {
+      CZelSQLiteError error = source.Failed(what);
+      sqlite3_finalize(probe);
+      throw error;
+    }
+    if (failed) problem = sqlite3_errmsg(db);
+    sqlite3_finalize(probe);
+    return failed;
+  };
+  if (fails("SELECT * FROM pragma_table_xinfo(?1)", true) ||
+      fails("SELECT 1 FROM " + QuoteSQLiteName(name) + " LIMIT 1", false)) {
+    return problem;
+  }
+  return std::nullopt;
+}
+
+// Whether `table` is virtual, and whether it is WITHOUT ROWID, as pragma_table_list says.
+void ReadTableKind(const CZelSQLiteSource& source, ZelSourceTable& table, const std::string& what) {
+  StatementGuard kind(PrepareOn(
+      source, "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1", what));
+  sqlite3_bind_text(kind.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                    SQLITE_TRANSIENT);
+  if (sqlite3_step(kind.get()) == SQLITE_ROW) {
+    table.is_virtual = ColumnText(kind.get(), 0) == "virtual";
+    table.without_rowid = sqlite3_column_int(kind.get(), 1) != 0;
+  }
+}
+
+// The columns of `table` in order, hidden columns of a virtual table left out; each collation
+// BINARY until ReadColumnMetadata reads it. Throws the source's error with `what`, and
+// CZelHostError when the table has no columns.
+void ReadColumns(const CZelSQLiteSource& source, ZelSourceTable& table, const std::string& what) {
+  StatementGuard columns(PrepareOn(
+      source,
+      "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) "
+      "ORDER BY cid",
+      what));
+  sqlite3_bind_text(columns.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                    SQLITE_TRANSIENT);
+  int rc;
+  while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+    int hidden = sqlite3_column_int(columns.get(), 5);
+    if (hidden == 1) continue;  // a hidden column of a virtual table
+    ZelSourceColumn column;
+    column.name = ColumnText(columns.get(), 0);
+    column.declared_type = ColumnText(columns.get(), 1);
+    column.not_null = sqlite3_column_int(columns.get(), 2) != 0;
+    column.default_text = ColumnOptionalText(columns.get(), 3);
+    column.primary_key_position = sqlite3_column_int(columns.get(), 4);
+    column.generated = hidden == 2 || hidden == 3;
+    column.collation = "BINARY";
+    table.columns.push_back(std::move(column));
+  }
+  if (rc != SQLITE_DONE) throw source.Failed(what);
+  if (table.columns.empty()) throw CZelHostError(what + ": it has no columns.");
+}
+
+// The indexes of `table` in creation order, without their columns. Throws the source's error
+// with `what`.
+void ReadIndexList(const CZelSQLiteSource& source, ZelSourceTable& table, const std::string& what) {
+  StatementGuard indexes(PrepareOn(
+      source,
+      "SELECT l.name, l.\"unique\", l.origin, l.partial, s.sql FROM pragma_index_list(?1) AS l "
+      "LEFT JOIN sqlite_schema AS s ON s.type = 'index' AND s.name = l.name "
+      "ORDER BY s.rowid, l.seq DESC",
+      what));
+  sqlite3_bind_text(indexes.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                    SQLITE_TRANSIENT);
+  int rc;
+  while ((rc = sqlite3_step(indexes.get())) == SQLITE_ROW) {
+    ZelSourceIndex index;
+    index.name = ColumnText(indexes.get(), 0);
+    index.unique = sqlite3_column_int(indexes.get(), 1) != 0;
+    std::string origin = ColumnText(indexes.get(), 2);
+    index.origin = origin == "pk"  ? ZelSourceIndex::Origin::kPrimaryKey
+                   : origin == "u" ? ZelSourceIndex::Origin::kUnique
+                                   : ZelSourceIndex::Origin::kCreateIndex;
+    index.partial = sqlite3_column_int(indexes.get(), 3) != 0;
+    index.sql = ColumnText(indexes.get(), 4);
+    table.indexes.push_back(std::move(index));
+  }
+  if (rc != SQLITE_DONE) throw source.Failed(what);
+}
+
+// The key columns of `index`, an index of `table`, in order with their order and collations;
+// an expression among them is left out and marks the index. Throws the source's error naming
+// the index.
+void ReadIndexColumns(const CZelSQLiteSource& source, const ZelSourceTable& table,
+                      ZelSourceIndex& index) {
+  const std::string index_what =
+      "The index " + Quoted(index.name) + " of the table " + Quoted(table.name) + " cannot be read";
+  StatementGuard parts(
+      PrepareOn(source,
+                "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 "
+                "ORDER BY seqno",
+                index_what));
+  sqlite3_bind_text(parts.get(), 1, index.name.c_str(), static_cast<int>(index.name.size()),
+                    SQLITE_TRANSIENT);
+  int rc;
+  while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
+    if (sqlite3_column_int(parts.get(), 0) == -2 ||
+        sqlite3_column_type(parts.get(), 1) == SQLITE_NULL) {
+      index.has_expressions = true;
+      continue;
+    }
+    index.columns.push_back(ColumnText(parts.get(), 1));
+    index.descending.push_back(sqlite3_column_int(parts.get(), 2) != 0);
+    index.collations.push_back(ColumnText(parts.get(), 3));
+  }
+  if (rc != SQLITE_DONE) throw source.Failed(index_what);
+}
+
+// The rowid alias of `table`, whose columns and indexes are read: the one primary-key column
+// declared exactly INTEGER in a table with a rowid, -1 when there is none. SQLite gives such a
+// key no index of its own, which tells it apart from "INTEGER PRIMARY KEY DESC" and from keys of
+// other declared types.
+int RowidAlias(const ZelSourceTable& table) {
+  if (table.without_rowid || table.is_virtual) return -1;
+  int key_columns = 0;
+  int candidate = -1;
+  for (size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].primary_key_position > 0) {
+      ++key_columns;
+      candidate = static_cast<int>(i);
+    }
+  }
+  bool key_has_index = std::any_of(table.indexes.begin(), table.indexes.end(), [](const auto& x) {
+    return x.origin == ZelSourceIndex::Origin::kPrimaryKey;
+  });
+  if (key_columns == 1 && !key_has_index &&
+      EqualsAsciiNoCase(table.columns[static_cast<size_t>(candidate)].declared_type, "INTEGER")) {
+    return candidate;
+  }
+  return -1;
+}
+
+// The foreign keys of `table` in declaration order; a key written without a column list is
+// marked to_primary_key, its referenced columns left to the plan. Throws the source's error with
+// `what`.
+void ReadForeignKeys(const CZelSQLiteSource& source, ZelSourceTable& table,
+                     const std::string& what) {
+  // SQLite numbers a table's foreign keys from the last declared one.
+  StatementGuard keys(PrepareOn(source,
+                                "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
+                                "FROM pragma_foreign_key_list(?1) ORDER BY id DESC, seq",
+                                what));
+  sqlite3_bind_text(keys.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
+                    SQLITE_TRANSIENT);
+  int rc;
+  int current_id = -1;
+  std::vector<bool> implicit;  // per key: references the parent's primary key implicitly
+  while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+    int id = sqlite3_column_int(keys.get(), 0);
+    if (table.foreign_keys.empty() || id != current_id) {
+      current_id = id;
+      ZelSourceForeignKey key;
+      key.referenced_table = ColumnText(keys.get(), 1);
+      key.on_update = ColumnText(keys.get(), 4);
+      key.on_delete = ColumnText(keys.get(), 5);
+      table.foreign_keys.push_back(std::move(key));
+      implicit.push_back(false);
+    }
+    auto& key = table.foreign_keys.back();
+    key.columns.push_back(ColumnText(keys.get(), 2));
+    if (sqlite3_column_type(keys.get(), 3) == SQLITE_NULL) {
+      implicit.back() = true;
+    } else {
+      key.referenced_columns.push_back(ColumnText(keys.get(), 3));
+    }
+  }
+  if (rc != SQLITE_DONE) throw source.Failed(what);
+  for (size_t k = 0; k < table.foreign_keys.size(); ++k) {
+    if (!implicit[k]) continue;
+    // Resolved by the plan from the referenced table, which may not be converted at all.
+    table.foreign_keys[k].referenced_columns.clear();
+    table.foreign_keys[k].to_primary_key = true;
+  }
+}
+
 }  // namespace
 
 int SourceColumnIndex(const ZelSourceTable& table, std::string_view name) {
@@ -266,22 +485,15 @@ CZelSQLiteError CZelSQLiteSource::Failed(const std::string& what) const {
                                "longer)."
                              : ": it stayed locked for the " + std::to_string(busy_timeout_ms_) +
                                    " ms that the host waited (--busy-timeout MS waits longer).";
-    return CZelSQLiteError("The SQLite database " + Quoted(path_) +
-                               " is locked by another connection" + waited,
-                           code, ErrorText());
+    return CZelSQLiteError(
+        "The SQLite database " + Quoted(path_) + " is locked by another connection" + waited, code,
+        ErrorText());
   }
   return CZelSQLiteError(what + ": " + ErrorText() + ".", code, ErrorText());
 }
 
 sqlite3_stmt* CZelSQLiteSource::Prepare(const std::string& sql, const std::string& what) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) !=
-      SQLITE_OK) {
-    CZelSQLiteError error = Failed(what);
-    sqlite3_finalize(statement);
-    throw error;
-  }
-  return statement;
+  return PrepareOn(*this, sql, what);
 }
 
 void CZelSQLiteSource::Execute(const std::string& sql, const std::string& what) {
@@ -294,12 +506,12 @@ std::vector<ZelSourceTableEntry> CZelSQLiteSource::ListTables() {
   const std::string what = "The tables of " + Quoted(path_) + " cannot be listed";
   // pragma_table_list takes its kinds from the schema: it neither connects a virtual table to
   // its module nor reads a table.
-  StatementGuard list(Prepare(
-      "SELECT s.name, s.sql, l.type FROM sqlite_schema AS s "
-      "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
-      "WHERE s.type = 'table' AND l.type IN ('table', 'virtual', 'shadow') "
-      "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
-      what));
+  StatementGuard list(
+      Prepare("SELECT s.name, s.sql, l.type FROM sqlite_schema AS s "
+              "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
+              "WHERE s.type = 'table' AND l.type IN ('table', 'virtual', 'shadow') "
+              "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
+              what));
   std::vector<ZelSourceTableEntry> entries;
   int rc;
   while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
@@ -326,193 +538,26 @@ std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {
 
 bool CZelSQLiteError::OfOneObject() const { return code_ == SQLITE_ERROR; }
 
-bool CZelSQLiteSource::LastErrorIsLock() const {
-  int code = sqlite3_errcode(db_) & 0xff;  // the primary code of an extended one
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
+bool CZelSQLiteSource::LastErrorIsLock() const { return IsLockError(db_); }
 
 ZelSourceTable CZelSQLiteSource::ReadTable(const ZelSourceTableEntry& entry) {
-  const std::string& name = entry.name;
-  const std::string what = "The table " + Quoted(name) + " cannot be read";
+  const std::string what = "The table " + Quoted(entry.name) + " cannot be read";
   ZelSourceTable table;
-  table.name = name;
+  table.name = entry.name;
   table.sql = entry.sql;
-
   if (entry.kind == ZelSourceTableEntry::Kind::kVirtual) {
-    // SQLite connects the table to its module to describe its columns, and the module reaches
-    // what it reads its rows from (the content table or view of an FTS table) only when a row
-    // is read: a missing module, one that refuses the table, or content that SQLite cannot read
-    // (a function or collating sequence it lacks) makes one of the two fail, which leaves this
-    // one table unreadable.
-    auto fails = [&](const std::string& sql, bool bind_name) {
-      sqlite3_stmt* probe = nullptr;
-      int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &probe, nullptr);
-      if (rc == SQLITE_OK) {
-        if (bind_name) {
-          sqlite3_bind_text(probe, 1, name.c_str(), static_cast<int>(name.size()),
-                            SQLITE_TRANSIENT);
-        }
-        rc = sqlite3_step(probe);
-      }
-      const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-      if (failed && LastErrorIsLock()) {
-        CZelSQLiteError error = Failed(what);
-        sqlite3_finalize(probe);
-        throw error;
-      }
-      if (failed) table.unreadable = ErrorText();
-      sqlite3_finalize(probe);
-      return failed;
-    };
-    if (fails("SELECT * FROM pragma_table_xinfo(?1)", true) ||
-        fails("SELECT 1 FROM " + QuoteSQLiteName(name) + " LIMIT 1", false)) {
+    if (std::optional<std::string> problem = VirtualTableProblem(*this, table.name, what)) {
+      table.unreadable = *problem;
       table.is_virtual = true;
       return table;
     }
   }
-
-  {
-    StatementGuard kind(Prepare(
-        "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1", what));
-    sqlite3_bind_text(kind.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    if (sqlite3_step(kind.get()) == SQLITE_ROW) {
-      table.is_virtual = ColumnText(kind.get(), 0) == "virtual";
-      table.without_rowid = sqlite3_column_int(kind.get(), 1) != 0;
-    }
-  }
-
-  {
-    StatementGuard columns(Prepare(
-        "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?1) "
-        "ORDER BY cid",
-        what));
-    sqlite3_bind_text(columns.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
-      int hidden = sqlite3_column_int(columns.get(), 5);
-      if (hidden == 1) continue;  // a hidden column of a virtual table
-      ZelSourceColumn column;
-      column.name = ColumnText(columns.get(), 0);
-      column.declared_type = ColumnText(columns.get(), 1);
-      column.not_null = sqlite3_column_int(columns.get(), 2) != 0;
-      column.default_text = ColumnOptionalText(columns.get(), 3);
-      column.primary_key_position = sqlite3_column_int(columns.get(), 4);
-      column.generated = hidden == 2 || hidden == 3;
-      column.collation = "BINARY";
-      table.columns.push_back(std::move(column));
-    }
-    if (rc != SQLITE_DONE) throw Failed(what);
-    if (table.columns.empty()) throw CZelHostError(what + ": it has no columns.");
-  }
-
-  {
-    StatementGuard indexes(Prepare(
-        "SELECT l.name, l.\"unique\", l.origin, l.partial, s.sql FROM pragma_index_list(?1) AS l "
-        "LEFT JOIN sqlite_schema AS s ON s.type = 'index' AND s.name = l.name "
-        "ORDER BY s.rowid, l.seq DESC",
-        what));
-    sqlite3_bind_text(indexes.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(indexes.get())) == SQLITE_ROW) {
-      ZelSourceIndex index;
-      index.name = ColumnText(indexes.get(), 0);
-      index.unique = sqlite3_column_int(indexes.get(), 1) != 0;
-      std::string origin = ColumnText(indexes.get(), 2);
-      index.origin = origin == "pk"  ? ZelSourceIndex::Origin::kPrimaryKey
-                     : origin == "u" ? ZelSourceIndex::Origin::kUnique
-                                     : ZelSourceIndex::Origin::kCreateIndex;
-      index.partial = sqlite3_column_int(indexes.get(), 3) != 0;
-      index.sql = ColumnText(indexes.get(), 4);
-      table.indexes.push_back(std::move(index));
-    }
-    if (rc != SQLITE_DONE) throw Failed(what);
-  }
-  for (auto& index : table.indexes) {
-    const std::string index_what = "The index " + Quoted(index.name) + " of the table " +
-                                   Quoted(name) + " cannot be read";
-    StatementGuard parts(Prepare(
-        "SELECT cid, name, \"desc\", coll FROM pragma_index_xinfo(?1) WHERE key = 1 "
-        "ORDER BY seqno",
-        index_what));
-    sqlite3_bind_text(parts.get(), 1, index.name.c_str(), static_cast<int>(index.name.size()),
-                      SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(parts.get())) == SQLITE_ROW) {
-      if (sqlite3_column_int(parts.get(), 0) == -2 ||
-          sqlite3_column_type(parts.get(), 1) == SQLITE_NULL) {
-        index.has_expressions = true;
-        continue;
-      }
-      index.columns.push_back(ColumnText(parts.get(), 1));
-      index.descending.push_back(sqlite3_column_int(parts.get(), 2) != 0);
-      index.collations.push_back(ColumnText(parts.get(), 3));
-    }
-    if (rc != SQLITE_DONE) throw Failed(index_what);
-  }
-
-  // The rowid alias: the one primary-key column declared exactly INTEGER in a table with a
-  // rowid. SQLite gives such a key no index of its own, which tells it apart from
-  // "INTEGER PRIMARY KEY DESC" and from keys of other declared types.
-  if (!table.without_rowid && !table.is_virtual) {
-    int key_columns = 0;
-    int candidate = -1;
-    for (size_t i = 0; i < table.columns.size(); ++i) {
-      if (table.columns[i].primary_key_position > 0) {
-        ++key_columns;
-        candidate = static_cast<int>(i);
-      }
-    }
-    bool key_has_index = std::any_of(table.indexes.begin(), table.indexes.end(), [](const auto& x) {
-      return x.origin == ZelSourceIndex::Origin::kPrimaryKey;
-    });
-    if (key_columns == 1 && !key_has_index &&
-        EqualsAsciiNoCase(table.columns[static_cast<size_t>(candidate)].declared_type,
-                          "INTEGER")) {
-      table.rowid_alias = candidate;
-    }
-  }
-
-  {
-    // SQLite numbers a table's foreign keys from the last declared one.
-    StatementGuard keys(Prepare(
-        "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete "
-        "FROM pragma_foreign_key_list(?1) ORDER BY id DESC, seq",
-        what));
-    sqlite3_bind_text(keys.get(), 1, name.c_str(), static_cast<int>(name.size()),
-                      SQLITE_TRANSIENT);
-    int rc;
-    int current_id = -1;
-    std::vector<bool> implicit;  // per key: references the parent's primary key implicitly
-    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
-      int id = sqlite3_column_int(keys.get(), 0);
-      if (table.foreign_keys.empty() || id != current_id) {
-        current_id = id;
-        ZelSourceForeignKey key;
-        key.referenced_table = ColumnText(keys.get(), 1);
-        key.on_update = ColumnText(keys.get(), 4);
-        key.on_delete = ColumnText(keys.get(), 5);
-        table.foreign_keys.push_back(std::move(key));
-        implicit.push_back(false);
-      }
-      auto& key = table.foreign_keys.back();
-      key.columns.push_back(ColumnText(keys.get(), 2));
-      if (sqlite3_column_type(keys.get(), 3) == SQLITE_NULL) {
-        implicit.back() = true;
-      } else {
-        key.referenced_columns.push_back(ColumnText(keys.get(), 3));
-      }
-    }
-    if (rc != SQLITE_DONE) throw Failed(what);
-    for (size_t k = 0; k < table.foreign_keys.size(); ++k) {
-      if (!implicit[k]) continue;
-      // Resolved by the plan from the referenced table, which may not be converted at all.
-      table.foreign_keys[k].referenced_columns.clear();
-      table.foreign_keys[k].to_primary_key = true;
-    }
-  }
+  ReadTableKind(*this, table, what);
+  ReadColumns(*this, table, what);
+  ReadIndexList(*this, table, what);
+  for (auto& index : table.indexes) ReadIndexColumns(*this, table, index);
+  table.rowid_alias = RowidAlias(table);
+  ReadForeignKeys(*this, table, what);
   if (!table.is_virtual) ReadColumnMetadata(table);
   return table;
 }
@@ -526,8 +571,7 @@ void CZelSQLiteSource::ReadColumnMetadata(ZelSourceTable& table) {
     int not_null = 0, primary_key = 0, autoinc = 0;
     // From the schema SQLite has read already; a column it cannot name here keeps BINARY.
     if (sqlite3_table_column_metadata(db_, "main", table.name.c_str(), column.name.c_str(), &type,
-                                      &collation, &not_null, &primary_key,
-                                      &autoinc) != SQLITE_OK) {
+                                      &collation, &not_null, &primary_key, &autoinc) != SQLITE_OK) {
       continue;
     }
     if (collation) column.collation = collation;
@@ -594,8 +638,8 @@ std::unique_ptr<CZelSQLiteCursor> CZelSQLiteSource::OpenRows(const ZelSourceTabl
   }
   sqlite3_stmt* statement =
       Prepare(sql, "The rows of the table " + Quoted(table.name) + " cannot be read");
-  return std::unique_ptr<CZelSQLiteCursor>(new CZelSQLiteCursor(
-      this, statement, table.name, static_cast<int>(table.columns.size())));
+  return std::unique_ptr<CZelSQLiteCursor>(
+      new CZelSQLiteCursor(this, statement, table.name, static_cast<int>(table.columns.size())));
 }
 
 std::unique_ptr<CZelSQLiteCursor> CZelSQLiteSource::OpenRows(const ZelSourceTable& table,
@@ -659,7 +703,9 @@ void CZelSQLiteSource::CheckOrphanCount(const ZelSourceTable& table,
 
 CZelSQLiteCursor::CZelSQLiteCursor(CZelSQLiteSource* source, sqlite3_stmt* statement,
                                    std::string table, int column_count)
-    : source_(source), statement_(statement), table_(std::move(table)),
+    : source_(source),
+      statement_(statement),
+      table_(std::move(table)),
       column_count_(column_count) {}
 
 CZelSQLiteCursor::~CZelSQLiteCursor() { sqlite3_finalize(statement_); }

@@ -717,3 +717,12 @@ class Parser {
 }  // namespace
 
 ZelSqlView ParseSqlView(std::string_view sql) { return Parser(sql, TokenizeSql(sql)).ParseView(); }
+
+void CollectOperands(const ZelSqlExpr& expr, const char* op, std::vector<const ZelSqlExpr*>& out) {
+  if (expr.kind == Kind::kBinary && expr.op == op) {
+    CollectOperands(*expr.args[0], op, out);
+    CollectOperands(*expr.args[1], op, out);
+  } else {
+    out.push_back(&expr);
+  }
+}

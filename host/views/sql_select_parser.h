@@ -100,6 +100,11 @@ struct ZelSqlView {
   ZelSqlSelect select;
 };
 
+// The operands of a chain of the binary operator `op` (upper case, as ZelSqlExpr::op) at the top
+// of `expr`, in order: "a AND b AND c" gives a, b and c; any other expression gives itself. The
+// pointers point into `expr`.
+void CollectOperands(const ZelSqlExpr& expr, const char* op, std::vector<const ZelSqlExpr*>& out);
+
 // Parses `sql`: "CREATE [TEMP] VIEW [IF NOT EXISTS] name [(columns)] AS select" or a bare
 // select, with an optional ";" at the end. Throws CZelSqlReadError naming what it cannot take:
 // compound selects (UNION and others), sub-queries, WITH, VALUES, HAVING, window functions,

@@ -69,6 +69,7 @@ TEST_F(OptionsTest, TakesTheDefaults) {
   EXPECT_EQ(o.busy_timeout_ms, 5000);
   EXPECT_EQ(o.format, ZelOutputFormat::kRunner);
   EXPECT_EQ(o.step_seconds, 10);
+  EXPECT_EQ(o.step_statements, 0);  // no limit besides the seconds
   EXPECT_EQ(o.part_bytes, 8 << 20);
   EXPECT_FALSE(o.no_compress || o.delete_after);
   EXPECT_EQ(o.project, "");
@@ -195,11 +196,12 @@ TEST_F(OptionsTest, ChecksValues) {
 // runner's options act on nothing in a script.
 TEST_F(OptionsTest, EachFormatTakesItsOwnOptions) {
   ZelCommandLine runner =
-      Parse({"convert", source_, "-o", "o.php", "--step-seconds", "300", "--part-bytes", "1",
-             "--no-compress", "--delete-after"});
+      Parse({"convert", source_, "-o", "o.php", "--step-seconds", "300", "--step-statements",
+             "1000000000", "--part-bytes", "1", "--no-compress", "--delete-after"});
   ASSERT_TRUE(runner.run) << runner.standard_error;
   EXPECT_EQ(runner.options.format, ZelOutputFormat::kRunner);
   EXPECT_EQ(runner.options.step_seconds, 300);
+  EXPECT_EQ(runner.options.step_statements, 1000000000);
   EXPECT_EQ(runner.options.part_bytes, 1);
   EXPECT_TRUE(runner.options.no_compress && runner.options.delete_after);
   ZelCommandLine script =
@@ -221,6 +223,13 @@ TEST_F(OptionsTest, EachFormatTakesItsOwnOptions) {
   EXPECT_NE(Error({"convert", source_, "-o", "o.php", "--format", "script", "--part-bytes", "9"})
                 .find("--part-bytes acts on the runner only"),
             std::string::npos);
+  for (const char* option : {"--step-seconds", "--step-statements"}) {
+    EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--format", "script", option, "9"}),
+              std::string("zelmysqlphp: the option ") + option +
+                  " acts on the runner only, not on --format script.\n");
+  }
+  // A limit of 0 is still the runner's option: given with the script, it is refused.
+  Error({"convert", source_, "-o", "o.php", "--format", "script", "--step-statements", "0"});
   struct Case {
     std::vector<std::string> extra;
     const char* message;
@@ -231,6 +240,11 @@ TEST_F(OptionsTest, EachFormatTakesItsOwnOptions) {
             "zelmysqlphp: the option --step-seconds takes a whole number of seconds from 1 to "
             "300.\n"},
            {{"--step-seconds", "301"}, nullptr},
+           {{"--step-statements", "-1"},
+            "zelmysqlphp: the option --step-statements takes a whole number of statements from 0 "
+            "to 1000000000.\n"},
+           {{"--step-statements", "1000000001"}, nullptr},
+           {{"--step-statements", "2.5"}, nullptr},
            {{"--part-bytes", "0"},
             "zelmysqlphp: the option --part-bytes takes a whole number of bytes from 1 to "
             "1099511627776.\n"},
