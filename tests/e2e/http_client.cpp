@@ -64,7 +64,8 @@ bool ParseHead(const std::string& head, HttpResponse& response) {
   return true;
 }
 
-HttpResponse Exchange(int port, const std::string& request, std::chrono::milliseconds limit) {
+HttpResponse Exchange(int port, const std::string& request, std::chrono::milliseconds limit,
+                      const BodyReader& reader) {
   HttpResponse response;
   const Clock::time_point deadline = Clock::now() + limit;
   Socket socket;
@@ -130,6 +131,7 @@ HttpResponse Exchange(int port, const std::string& request, std::chrono::millise
     if (bytes.empty()) continue;
     response.body += bytes;
     response.chunks.push_back(BodyChunk{response.body.size(), arrived});
+    if (reader) reader(response.body);
   }
   if (!head_done && response.error.empty()) {
     response.error = "the connection closed before a complete header arrived";
@@ -194,19 +196,20 @@ std::string FormEncoded(const FormFields& fields) {
   return encoded;
 }
 
-HttpResponse HttpGet(int port, const std::string& target, std::chrono::milliseconds limit) {
-  return Exchange(port, Request("GET", port, target, "", ""), limit);
+HttpResponse HttpGet(int port, const std::string& target, std::chrono::milliseconds limit,
+                     const BodyReader& reader) {
+  return Exchange(port, Request("GET", port, target, "", ""), limit, reader);
 }
 
 HttpResponse HttpPost(int port, const std::string& target, const FormFields& fields,
-                      std::chrono::milliseconds limit) {
+                      std::chrono::milliseconds limit, const BodyReader& reader) {
   const std::string body = FormEncoded(fields);
   return Exchange(port,
                   Request("POST", port, target,
                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                               std::to_string(body.size()) + "\r\n",
                           body),
-                  limit);
+                  limit, reader);
 }
 
 }  // namespace zel_e2e

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,16 +43,23 @@ struct HttpResponse {
   std::string Describe() const;
 };
 
+// Called after each read that brought body bytes, with the body so far, while the rest of the
+// response is still to come: a test can act on what a page has shown before it ends.
+using BodyReader = std::function<void(const std::string& body)>;
+
 // "a=1&b=x+y": names and values encoded as browsers encode a form (space as "+", everything but
 // letters, digits and "-._*" as %XX).
 std::string FormEncoded(const FormFields& fields);
 
 // GET `target` ("/path?query") from 127.0.0.1:`port`. Never throws: failures are in the
-// response's error. The whole exchange may take at most `limit`.
+// response's error. The whole exchange may take at most `limit`; `reader`, when given, sees the
+// body as it arrives.
 HttpResponse HttpGet(int port, const std::string& target,
-                     std::chrono::milliseconds limit = std::chrono::seconds(120));
+                     std::chrono::milliseconds limit = std::chrono::seconds(120),
+                     const BodyReader& reader = nullptr);
 // POST the form-encoded fields to `target`.
 HttpResponse HttpPost(int port, const std::string& target, const FormFields& fields,
-                      std::chrono::milliseconds limit = std::chrono::seconds(120));
+                      std::chrono::milliseconds limit = std::chrono::seconds(120),
+                      const BodyReader& reader = nullptr);
 
 }  // namespace zel_e2e

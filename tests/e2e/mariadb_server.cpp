@@ -236,11 +236,15 @@ void MariaDbServer::CreateAccount() {
 }
 
 ProcessResult MariaDbServer::RunSql(const std::string& sql, const std::string& database) const {
+  return RunProcess(ClientCommand(database), sql, seconds(60));
+}
+
+std::vector<std::string> MariaDbServer::ClientCommand(const std::string& database) const {
   std::vector<std::string> argv = {
       client_,       "--no-defaults", "--protocol=socket",   "--socket=" + socket_path_,
       "--user=root", "--batch",       "--skip-column-names", "--default-character-set=utf8mb4"};
   if (!database.empty()) argv.push_back(database);
-  return RunProcess(argv, sql, seconds(60));
+  return argv;
 }
 
 std::string MariaDbServer::Query(const std::string& sql, const std::string& database) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "e2e/process_runner.h"
 #include "e2e/temp_folder.h"
@@ -57,6 +58,8 @@ class MariaDbServer {
   // line feed, columns separated by tabs, no column names, NULL as "NULL", and tab, line feed
   // and backslash inside values escaped as \t, \n and \\.
   ProcessResult RunSql(const std::string& sql, const std::string& database = kDatabase) const;
+  // The command line of the client that RunSql runs, reading its SQL from its standard input.
+  std::vector<std::string> ClientCommand(const std::string& database = kDatabase) const;
   // RunSql, returning the canonical output. Throws MariaDbError with the client's error text
   // when the SQL fails.
   std::string Query(const std::string& sql, const std::string& database = kDatabase) const;

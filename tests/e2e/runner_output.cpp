@@ -5,6 +5,7 @@
 
 #include "e2e/file_text.h"
 #include "e2e/host_command.h"
+#include "host/gunzip.h"
 
 namespace zel_e2e {
 
@@ -37,7 +38,7 @@ bool ReadRunnerOutput(const std::string& folder, const std::string& name,
   output.data_folder = folder + "/" + name + ".data";
   output.host_output = host_output;
 
-  static const std::regex key(R"([?&]key=([0-9a-f]{32})\b)");
+  static const std::regex key(R"([?&#]key=([0-9a-f]{32})\b)");
   std::smatch match;
   if (!std::regex_search(host_output, match, key)) {
     why = "the host printed no URL with a key of 32 hexadecimal digits:\n" + host_output;
@@ -80,6 +81,22 @@ bool PartIsCompressed(const std::string& part_path) {
   const size_t line_end = bytes.find('\n');
   return line_end != std::string::npos && bytes.size() > line_end + 2 &&
          bytes.compare(line_end + 1, 2, "\x1F\x8B") == 0;
+}
+
+long long DataStatements(const RunnerOutput& output) {
+  long long statements = 0;
+  for (const std::string& path : output.parts) {
+    const std::string file = ReadFile(path);
+    std::string sql = file.substr(file.find('\n') + 1);
+    if (PartIsCompressed(path)) sql = zeltest::Gunzip(sql);
+    const std::string step = "\n-- zel step=";
+    for (size_t at = sql.find(step); at != std::string::npos; at = sql.find(step, at + 1)) {
+      const size_t end = sql.find('\n', at + 1);
+      const std::string line = sql.substr(at + 1, end - at - 1);
+      if (line.find(" kind=session") == std::string::npos) ++statements;
+    }
+  }
+  return statements;
 }
 
 ProcessResult RunRunnerCommandLine(const std::string& runner_path,

@@ -42,6 +42,11 @@ bool ReadRunnerOutput(const std::string& folder, const std::string& name,
 // Whether the part's SQL text is one gzip member (the bytes 1F 8B after its first line).
 bool PartIsCompressed(const std::string& part_path);
 
+// The statements of the data that the runner runs, which --step-statements counts: one for each
+// step line ("-- zel step=N kind=K ...") of the parts but the session's (the runner sets the
+// session up by the manifest instead).
+long long DataStatements(const RunnerOutput& output);
+
 // Runs `php RUNNER ARGS...` under memory_limit=128M (and the `ini` settings), with PHP's own
 // messages on the error output, and the environment variables `environment` set (and
 // ZELMYSQLPHP_CRASH_AT only when given there).

@@ -2,6 +2,13 @@
 
 namespace zel_e2e {
 
+namespace {
+
+// As long as a request may take (HttpGet's and HttpPost's own limit).
+constexpr std::chrono::milliseconds kRequestLimit = std::chrono::seconds(120);
+
+}  // namespace
+
 RunnerSession::RunnerSession(PhpWebServer& server, std::string url_path, std::string key)
     : server_(server), url_path_(std::move(url_path)), key_(std::move(key)) {}
 
@@ -47,10 +54,10 @@ const RunnerPage& RunnerSession::Send(const std::string& target,
   RunnerPage page;
   if (fields) {
     page.request = "POST " + target + " " + FormEncoded(*fields);
-    page.response = HttpPost(server_.port(), target, *fields);
+    page.response = HttpPost(server_.port(), target, *fields, kRequestLimit, reader_);
   } else {
     page.request = "GET " + target;
-    page.response = HttpGet(server_.port(), target);
+    page.response = HttpGet(server_.port(), target, kRequestLimit, reader_);
   }
   last_target_ = target;
   last_fields_ = fields;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "e2e/html_form.h"
 #include "e2e/http_client.h"
@@ -37,6 +38,8 @@ class RunnerSession {
   const RunnerPage& RunToEnd(size_t limit = 300);
   // Posts `fields` (the key is not added) to the runner, e.g. a form of one's own.
   const RunnerPage& Post(const FormFields& fields);
+  // Shows the body of every later response to `reader` as it arrives (none: nullptr).
+  void SetReader(BodyReader reader) { reader_ = std::move(reader); }
 
   // The form by which a page goes on: its continuation (id "zel-next"), else a form that posts
   // action=run (the Start form).
@@ -57,6 +60,7 @@ class RunnerSession {
   std::string last_target_;
   std::optional<FormFields> last_fields_;
   std::deque<RunnerPage> pages_;
+  BodyReader reader_;
 };
 
 }  // namespace zel_e2e

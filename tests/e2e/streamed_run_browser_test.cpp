@@ -34,7 +34,7 @@ class StreamedRunInBrowser : public StreamedRunTest {
 
 TEST_F(StreamedRunInBrowser, ShowsProgressTheEscapedErrorAndComplete) {
   if (!browser_.available()) GTEST_SKIP() << "chromium is not installed (package chromium)";
-  ASSERT_NO_FATAL_FAILURE(Convert());
+  ASSERT_NO_FATAL_FAILURE(Convert({}, Runner::kCrashPoints));
   RunnerSession session = NewSession();
   ASSERT_TRUE(LoadPartOfTheBulkTable(session));
   web_->SetEnvironment("ZELMYSQLPHP_CRASH_AT", "");

@@ -41,7 +41,7 @@ class StreamedRunFailure : public StreamedRunTest,
 
 TEST_P(StreamedRunFailure, IsShownEscapedAnsweredWith500AndResumesOnceFixed) {
   const FailureCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Convert());
+  ASSERT_NO_FATAL_FAILURE(Convert({}, Runner::kCrashPoints));
   RunnerSession session = NewSession();
   ASSERT_TRUE(LoadPartOfTheBulkTable(session));
   const long long done = CountRows(kBulkTable);

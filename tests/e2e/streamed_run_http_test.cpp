@@ -1,16 +1,20 @@
 // The streamed run over HTTP, through PHP's built-in web server under a shared host's limits
-// (memory_limit=128M): a database converted by the host runs to "Complete" in steps of one
-// second, each page answered with HTTP 200, valid HTML and streamed as it is made, and every
+// (memory_limit=128M): a database converted by the host runs to "Complete" in steps of a count of
+// statements, each page answered with HTTP 200, valid HTML and streamed as it is made, and every
 // value on the server equals the source; nothing is given or done without the key, and a second
 // run after completion changes nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/html_text.h"
 #include "e2e/source_comparison.h"
+#include "e2e/sql_client.h"
 #include "e2e/sql_text.h"
 #include "e2e/streamed_database.h"
 #include "e2e/streamed_run_test.h"
@@ -26,8 +30,22 @@ struct DataCase {
 
 void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
-class StreamedRunOverHttp : public StreamedRunTest,
-                            public ::testing::WithParamInterface<DataCase> {};
+class StreamedRunOverHttp : public StreamedRunTest, public ::testing::WithParamInterface<DataCase> {
+ protected:
+  // Waits until a connection to the server waits for a metadata lock; false when none does
+  // within two minutes.
+  bool SomeoneWaitsForTheLock() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Rows("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
+               " WHERE STATE = 'Waiting for table metadata lock';") != "0\n") {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
 
 // Whether the page's first progress line ("N of M") arrived in an earlier read than its last
 // bytes: the page was sent while it was being made, not all at its end.
@@ -54,10 +72,34 @@ TEST_P(StreamedRunOverHttp, RunsToCompleteInStepsWithEveryValueEqual) {
 
   StartWebServer();
   RunnerSession session = NewSession();
+  session.Open();
+  while (CountRows(kBulkTable) < 0 && session.Next() != nullptr) {
+  }
+  ASSERT_GE(CountRows(kBulkTable), 0) << "the bulk table was never created";
+  ASSERT_LT(CountRows(kBulkTable), kBulkRows) << "the bulk table was loaded in one request";
+  // A page is sent while it is made: a transaction that has read the bulk table holds it (a
+  // shared metadata lock) until the page that reports the table's last rows has arrived that far
+  // and the index that the runner adds after those rows waits for the lock. The rest of that page
+  // can only come after.
+  std::optional<SqlClient> holder;
+  ASSERT_NO_THROW(holder.emplace(*server_));
+  ASSERT_NO_THROW(
+      holder->Run(std::string("START TRANSACTION; SELECT COUNT(*) FROM ") + kBulkTable + ";"));
+  const std::string all_rows = std::string(kBulkTable) + ": " + std::to_string(kBulkRows) + " of " +
+                               std::to_string(kBulkRows) + " rows";
+  bool waited = false;
+  session.SetReader([&](const std::string& body) {
+    if (!holder || body.find(all_rows) == std::string::npos) return;
+    waited = SomeoneWaitsForTheLock();
+    holder.reset();
+  });
   const RunnerPage& last = session.RunToEnd();
+  session.SetReader(nullptr);
   ASSERT_TRUE(SaysComplete(last.response.body))
       << last.request << ": " << last.response.Describe() << "\n"
       << VisibleText(last.response.body);
+  EXPECT_TRUE(waited) << "the page that reported \"" << all_rows
+                      << "\" ended before the index of the table";
 
   size_t posts = 0;
   size_t streamed = 0;
@@ -66,8 +108,12 @@ TEST_P(StreamedRunOverHttp, RunsToCompleteInStepsWithEveryValueEqual) {
     if (page.request.rfind("POST", 0) == 0) ++posts;
     if (ProgressArrivedBeforeTheEnd(page.response)) ++streamed;
   }
-  // The Start form and at least one continuation: the load took more than one step.
-  EXPECT_GE(posts, 2u) << "all in one request";
+  // Each request runs kStepStatements statements of the data, the last one the rest: when they
+  // divide evenly, the rest is only the session's step at the end, which counts as none.
+  const long long statements = DataStatements(output_);
+  ASSERT_GT(statements, 2 * kStepStatements) << "the load should take several requests";
+  EXPECT_EQ(posts, static_cast<size_t>(statements / kStepStatements + 1))
+      << statements << " statements, " << kStepStatements << " a request";
   EXPECT_GT(streamed, 0u) << "no page arrived in pieces";
 
   EXPECT_EQ(Differences(), std::vector<std::string>{});

@@ -1,9 +1,10 @@
-// Resume after any interruption: the web server process is killed (by the runner's fault
-// injection, ZELMYSQLPHP_CRASH_AT on the server process) at crash points chosen from a seed
-// that the test logs, inside row batches, between a structure statement and its record and
-// during verification; after each kill the server is started again and the page reloaded
-// (the form posted again). The run still ends "Complete" with every value equal to the source
-// and no row twice.
+// Resume after any interruption: the web server process is killed (by the fault injection of the
+// runner's test build, ZELMYSQLPHP_CRASH_AT on the server process) at crash points chosen from a
+// seed that the test logs, inside row batches, between a structure statement and its record and
+// during verification; after each kill the server is started again and the page reloaded (the
+// form posted again). The run still ends "Complete" with every value equal to the source and no
+// row twice. A request ends by its count of statements, so a seed gives the same kills on every
+// machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,11 +25,15 @@ namespace {
 
 class StreamedRunResume : public StreamedRunTest {};
 
-// The seed of the crash points: ZEL_E2E_SEED when set (to repeat a run), else a new one.
+// The seed of the crash points when ZEL_E2E_SEED does not name another.
+constexpr uint64_t kDefaultSeed = 20270105;
+
+// The seed of the crash points: ZEL_E2E_SEED when set (to try other kills, or to repeat the kills
+// of a run with another seed), else kDefaultSeed.
 uint64_t CrashSeed() {
-  const char* fixed = std::getenv("ZEL_E2E_SEED");
-  if (fixed != nullptr && *fixed != '\0') return std::strtoull(fixed, nullptr, 10);
-  return (static_cast<uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
+  const char* given = std::getenv("ZEL_E2E_SEED");
+  if (given != nullptr && *given != '\0') return std::strtoull(given, nullptr, 10);
+  return kDefaultSeed;
 }
 
 // Where a kill left the run: RunPhase, with the load inside the bulk table's rows (its batches
@@ -42,12 +47,12 @@ TEST_F(StreamedRunResume, KilledAtSeededPointsEndsWithEveryValueOnce) {
   constexpr int kDrawnCrashes = 20;
   const std::vector<std::string> kPlaces = {"load", "structure step begun, not recorded",
                                             "rows of the bulk table", "verification"};
-  ASSERT_NO_FATAL_FAILURE(Convert());
+  ASSERT_NO_FATAL_FAILURE(Convert({}, Runner::kCrashPoints));
   const uint64_t seed = CrashSeed();
   RecordProperty("seed", std::to_string(seed));
-  std::cout << "[ seed     ] crash points from seed " << seed << " (ZEL_E2E_SEED=" << seed
-            << " repeats them; how far a request gets still depends on its time budget)"
+  std::cout << "[ seed     ] crash points from seed " << seed << " (ZEL_E2E_SEED=N draws others)"
             << std::endl;
+  SCOPED_TRACE("crash points from seed " + std::to_string(seed));
   std::mt19937_64 random(seed);
 
   // Every step left has a crash point and verification one per table: a request killed at
@@ -55,11 +60,11 @@ TEST_F(StreamedRunResume, KilledAtSeededPointsEndsWithEveryValueOnce) {
   const int steps = output_.manifest.value("steps", 0);
   const int tables = static_cast<int>(output_.manifest["tables"].size());
   // Kills at points drawn from 1..bound: kDrawnCrashes of them from the start, then one more
-  // (from 1..8) once a request has ended (by its time budget) inside the bulk table's rows. A kill
-  // without progress doubles the bound (a batch of INSERTs has as many crash points before its
-  // COMMIT), one with progress halves it. Otherwise the kill comes at the last of those points
-  // only, so that the requests in between end by their time budget and, near the end, a kill falls
-  // past the load into verification.
+  // (from 1..8) once a request has ended (by its count of statements) inside the bulk table's
+  // rows. A kill without progress doubles the bound (a batch of INSERTs has as many crash points
+  // before its COMMIT), one with progress halves it. Otherwise the kill comes at the last of those
+  // points only, so that the requests in between end by their count of statements and, near the
+  // end, a kill falls past the load into verification.
   int bound = 8;
   std::map<std::string, int> kills;
   int crashes = 0;

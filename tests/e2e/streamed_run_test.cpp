@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "e2e/crash_point_runner.h"
 #include "e2e/host_command.h"
 #include "e2e/html_text.h"
 #include "e2e/html_validator.h"
@@ -34,6 +35,17 @@ SharedOutputs& Shared() {
   return shared;
 }
 
+// The time budget of a request is --step-seconds, at most a third of max_execution_time: this
+// leaves it at the 300 seconds that the conversions give, so that the count of statements ends
+// every request.
+const std::vector<std::string> kStepsByCount = {"max_execution_time=900"};
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& then) {
+  first.insert(first.end(), then.begin(), then.end());
+  return first;
+}
+
 }  // namespace
 
 void StreamedRunTest::SetUp() {
@@ -53,7 +65,7 @@ void StreamedRunTest::TearDown() {
   work_.reset();
 }
 
-void StreamedRunTest::Convert(const std::vector<std::string>& options) {
+void StreamedRunTest::Convert(const std::vector<std::string>& options, Runner runner) {
   SharedOutputs& shared = Shared();
   if (!shared.folder) {
     shared.folder = std::make_unique<TempFolder>("zel-e2e-streamed-outputs-");
@@ -64,10 +76,12 @@ void StreamedRunTest::Convert(const std::vector<std::string>& options) {
     shared.source_dump = SourceDump(shared.source);
   }
   source_dump_ = &shared.source_dump;
-  std::vector<std::string> all = {"--step-seconds", "1", "--part-bytes", "262144",
-                                  "--batch-rows",   "50"};
+  runner_ = runner;
+  std::vector<std::string> all = {
+      "--step-seconds", "300",    "--step-statements", std::to_string(kStepStatements),
+      "--part-bytes",   "262144", "--batch-rows",      "50"};
   all.insert(all.end(), options.begin(), options.end());
-  std::string joined;
+  std::string joined = runner == Runner::kCrashPoints ? "(crash points) " : "";
   for (const std::string& option : all) joined += option + " ";
   auto found = shared.outputs.find(joined);
   if (found != shared.outputs.end()) {
@@ -81,19 +95,22 @@ void StreamedRunTest::Convert(const std::vector<std::string>& options) {
   ProcessResult host = ConvertForRunner(shared.source, folder, kName, shared.password_file, all,
                                         *server_, output_, why);
   ASSERT_TRUE(host.Succeeded()) << host.Describe() << "\n" << why << "\n" << host.out << host.err;
+  if (runner == Runner::kCrashPoints) {
+    ASSERT_NO_THROW(UseCrashPointRunner(output_.runner_path));
+  }
   shared.outputs.emplace(joined, output_);
 }
 
 PhpWebServer& StreamedRunTest::StartWebServer(
     const std::vector<std::string>& ini, const std::map<std::string, std::string>& environment) {
-  web_ = std::make_unique<PhpWebServer>(output_.folder, ini);
+  web_ = std::make_unique<PhpWebServer>(output_.folder, Joined(kStepsByCount, ini));
   for (const auto& [name, value] : environment) web_->SetEnvironment(name, value);
   web_->Start();
   return *web_;
 }
 
 RunnerSession StreamedRunTest::NewSession() {
-  if (!web_) web_ = std::make_unique<PhpWebServer>(output_.folder);
+  if (!web_) web_ = std::make_unique<PhpWebServer>(output_.folder, kStepsByCount);
   return RunnerSession(*web_, output_.url_path, output_.key);
 }
 
@@ -135,6 +152,12 @@ std::string StreamedRunTest::RunPhase() const {
 }
 
 bool StreamedRunTest::RequestWithCrashAt(RunnerSession& session, int crash_at, bool reload) {
+  if (crash_at > 0 && runner_ != Runner::kCrashPoints) {
+    ADD_FAILURE() << "crash point " << crash_at
+                  << " asked of the shipped runner, which has none: convert with "
+                     "Runner::kCrashPoints";
+    return false;
+  }
   web_->Stop();
   web_->SetEnvironment("ZELMYSQLPHP_CRASH_AT", crash_at > 0 ? std::to_string(crash_at) : "");
   web_->Start();

@@ -1,6 +1,8 @@
 // Base fixture of the streamed-run tests: the streamed source (streamed_database.h) converted by
 // the host into a runner and its data under a folder that a PHP web server serves, run in
-// steps of one second against the private server, and compared with the source afterwards.
+// steps of a count of statements against the private server, and compared with the source
+// afterwards. The steps end by their count, never by the clock, so that a run takes the same
+// requests on any machine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,23 +24,32 @@ namespace zel_e2e {
 // The tests skip when tidy is missing (they check every page with it).
 class StreamedRunTest : public E2eTest {
  protected:
-  // Rows of the bulk table and their size: enough for several parts and several steps of one
-  // second (about 30 MB of SQL, which a load takes a few seconds for).
+  // Rows of the bulk table and their size: enough for several parts and several steps (about
+  // 30 MB of SQL in INSERTs of 50 rows).
   static constexpr int kBulkRows = 20000;
   static constexpr int kRowBytes = 1200;
+  // The statements that one request of the runner takes (--step-statements): the bulk table's
+  // rows take several requests. The time budget (--step-seconds 300, the largest, under a
+  // max_execution_time that allows it) never ends a request before.
+  static constexpr int kStepStatements = 50;
   // The output's name: NAME.php and NAME.data/.
   static constexpr const char* kName = "shop";
+
+  // Which runner a conversion leaves: the one the host writes, or for the kill tests its test
+  // build, which has the crash points (crash_point_runner.h).
+  enum class Runner { kShipped, kCrashPoints };
 
   void SetUp() override;
   void TearDown() override;
 
-  // Converts the source for the runner with a step of one second, small parts and small
-  // INSERTs, then `options`. The source is built once for the test binary, and each set of
-  // options converted once: the tests share the output (each test starts with an empty
-  // database, and a runner's progress lives there). Fails the test when the host fails.
-  void Convert(const std::vector<std::string>& options = {});
-  // Starts a web server on the output's folder under the shared-host settings, with `ini`
-  // settings and `environment` variables of its own.
+  // Converts the source for the runner with steps of kStepStatements statements, small parts and
+  // small INSERTs, then `options`. The source is built once for the test binary, and each set of
+  // options converted once for each runner: the tests share the output (each test starts with an
+  // empty database, and a runner's progress lives there). Fails the test when the host fails.
+  void Convert(const std::vector<std::string>& options = {}, Runner runner = Runner::kShipped);
+  // Starts a web server on the output's folder under the shared-host settings (with a
+  // max_execution_time that leaves the time budget at --step-seconds), with `ini` settings and
+  // `environment` variables of its own.
   PhpWebServer& StartWebServer(const std::vector<std::string>& ini = {},
                                const std::map<std::string, std::string>& environment = {});
   // A session of a person opening the runner's URL with its key, on the web server of
@@ -63,7 +74,7 @@ class StreamedRunTest : public E2eTest {
   // session's last request again (`reload`) or the next one its last page names (the first
   // page when there is none yet). Returns whether the runner ended the server at a crash
   // point; fails the test when the server ended otherwise or the page was cut short while the
-  // server ran on.
+  // server ran on, and when a crash point is asked of the shipped runner.
   bool RequestWithCrashAt(RunnerSession& session, int crash_at, bool reload);
 
   // Runs the session (from its first page when it has none yet) with the server killed at a crash
@@ -78,6 +89,7 @@ class StreamedRunTest : public E2eTest {
 
   std::unique_ptr<TempFolder> work_;  // this test's own files
   RunnerOutput output_;
+  Runner runner_ = Runner::kShipped;  // the runner of output_
   const DatabaseDump* source_dump_ = nullptr;
   std::unique_ptr<PhpWebServer> web_;
 };

@@ -3,13 +3,57 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "host/base/host_error.h"
 #include "host_test_util.h"
 
 namespace {
+
+// The heap allocations of this test binary while AllocationsOf runs its work: a count of that
+// work which neither the clock nor the machine changes. operator new is replaced for the whole
+// binary; outside AllocationsOf it only allocates.
+std::atomic<bool> counting{false};
+std::atomic<long long> allocations{0};
+std::atomic<long long> allocated_bytes{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    allocated_bytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// GCC takes the free() of a pointer that it saw come from operator new for a mismatch; here the
+// replaced operator new gave it with malloc().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+struct Allocations {
+  long long count = 0;
+  long long bytes = 0;
+};
+
+template <typename Work>
+Allocations AllocationsOf(Work&& work) {
+  allocations = 0;
+  allocated_bytes = 0;
+  counting = true;
+  work();
+  counting = false;
+  return Allocations{allocations.load(), allocated_bytes.load()};
+}
 
 using zeltest::ReadFile;
 using zeltest::TempDir;
@@ -227,21 +271,27 @@ TEST(JsonProjectStoreTest, RefusesANestingDeeperThanTheFormatNeeds) {
   // 20,000 levels of sections (390 kB), 40,000 levels of JSON: refused at once, no crash.
   std::string deep = NestedSections(20000);
   EXPECT_GT(deep.size(), 390000u);
-  WriteFile(path, deep);
   CZelJsonProjectStore store(dir.Path("k.key"));
   store.OpenSection(u"Kept", 1);
   store.CloseSection();
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    store.Load(path);
-    FAIL() << "no error";
-  } catch (const CZelHostError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "The project file \"" + path +
-                  "\" is malformed: it nests objects and arrays deeper than 64 levels.");
-  }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            2.0);
+  // At once: the reader stops at the limit, so the work does not grow with the levels past it.
+  // A reader that went on would make a node for each of the 40,000 levels; 50 sections in each
+  // other (101 levels) are refused as well, with as much work.
+  WriteFile(path, NestedSections(50));
+  const Allocations shallow = AllocationsOf([&] { EXPECT_THROW(store.Load(path), CZelHostError); });
+  WriteFile(path, deep);
+  const Allocations refused = AllocationsOf([&] {
+    try {
+      store.Load(path);
+      ADD_FAILURE() << "no error";
+    } catch (const CZelHostError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The project file \"" + path +
+                    "\" is malformed: it nests objects and arrays deeper than 64 levels.");
+    }
+  });
+  EXPECT_LT(refused.count, 2 * shallow.count)
+      << refused.count << " allocations for 40,000 levels, " << shallow.count << " for 101";
   EXPECT_EQ(store.Dump(), "[Kept]\n");
 
   // Arrays count as well, and so does a nesting that is no project file at all.
@@ -257,24 +307,34 @@ TEST(JsonProjectStoreTest, RefusesANestingDeeperThanTheFormatNeeds) {
   EXPECT_THROW(store.Load(path), CZelHostError);
 }
 
+// A file of `count` keys whose names are too long to live inside a string's own bytes, so that
+// each key costs allocations of its own.
+std::string WideKeys(int count) {
+  std::string text = "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": {";
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ",";
+    text += "\"key_with_a_long_name_" + std::to_string(i) + "\": " + std::to_string(i);
+  }
+  return text + "}}";
+}
+
 TEST(JsonProjectStoreTest, ReadsManyKeysInLinearTime) {
   TempDir dir;
   std::string path = dir.Path("wide.json");
   const int count = 50000;
-  std::string text = "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"keys\": {";
-  for (int i = 0; i < count; ++i) {
-    if (i) text += ",";
-    text += "\"k" + std::to_string(i) + "\": " + std::to_string(i);
-  }
-  WriteFile(path, text + "}}");
   CZelJsonProjectStore store(dir.Path("k.key"));
-  const auto started = std::chrono::steady_clock::now();
-  store.Load(path);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-            5.0);
+  // Linear: twice the keys cost twice the allocations and bytes, not more (a reader that copied
+  // the keys read so far for each new one would cost their square).
+  WriteFile(path, WideKeys(count / 2));
+  const Allocations half = AllocationsOf([&] { store.Load(path); });
+  WriteFile(path, WideKeys(count));
+  const Allocations whole = AllocationsOf([&] { store.Load(path); });
+  EXPECT_GT(half.count, count / 2) << "the names should cost allocations of their own";
+  EXPECT_LE(whole.count, 2 * half.count + 100) << half.count << " for half the keys";
+  EXPECT_LE(whole.bytes, 2 * half.bytes + half.bytes / 10) << half.bytes << " for half the keys";
   ASSERT_EQ(store.Root().entries.size(), static_cast<size_t>(count));
-  EXPECT_EQ(store.Root().entries.back().key, u"k49999");
-  EXPECT_EQ(store.ReadInt(u"k49999", 0), 49999);
+  EXPECT_EQ(store.Root().entries.back().key, u"key_with_a_long_name_49999");
+  EXPECT_EQ(store.ReadInt(u"key_with_a_long_name_49999", 0), 49999);
 }
 
 TEST(JsonProjectStoreTest, RefusesAProtectedValueInTheClear) {

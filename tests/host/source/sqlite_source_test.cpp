@@ -4,9 +4,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
+#include <functional>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "host/base/host_error.h"
 #include "host_test_util.h"
@@ -427,6 +427,44 @@ TEST(SQLiteSourceTest, ReportsFilesItCannotRead) {
   }
 }
 
+// SQLite's default VFS with its sleeps counted: the busy handler that sqlite3_busy_timeout sets
+// sleeps through the VFS between its attempts, for as long in all as the timeout, so the sum of
+// the sleeps asked is the time that a connection waited for a lock, without a clock. The sleeps
+// pass at once; `before_sleep`, when set, runs before the next one (once).
+class CountedSleeps {
+ public:
+  CountedSleeps() : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_) {
+    vfs_.zName = "zel-counted-sleeps";
+    vfs_.xSleep = &Sleep;
+    current_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountedSleeps() {
+    sqlite3_vfs_register(base_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+    current_ = nullptr;
+  }
+  CountedSleeps(const CountedSleeps&) = delete;
+  CountedSleeps& operator=(const CountedSleeps&) = delete;
+
+  int sleeps = 0;
+  long long microseconds = 0;
+  std::function<void()> before_sleep;
+
+ private:
+  static int Sleep(sqlite3_vfs*, int microseconds) {
+    CountedSleeps& counted = *current_;
+    if (counted.before_sleep) std::exchange(counted.before_sleep, nullptr)();
+    ++counted.sleeps;
+    counted.microseconds += microseconds;
+    return microseconds;
+  }
+
+  static inline CountedSleeps* current_ = nullptr;
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+};
+
 // Another connection holds the database under an exclusive lock: the source waits the time it
 // was given, then fails with a sentence that says so.
 TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
@@ -437,27 +475,32 @@ TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    CZelSQLiteSource source(path, 50);
-    ADD_FAILURE() << "no error";
-  } catch (const CZelHostError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "The SQLite database \"" + path + "\" is locked by another connection: it stayed "
-              "locked for the 50 ms that the host waited (--busy-timeout MS waits longer).");
+  {
+    CountedSleeps counted;
+    try {
+      CZelSQLiteSource source(path, 50);
+      ADD_FAILURE() << "no error";
+    } catch (const CZelHostError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The SQLite database \"" + path + "\" is locked by another connection: it "
+                "stayed locked for the 50 ms that the host waited (--busy-timeout MS waits "
+                "longer).");
+    }
+    EXPECT_GT(counted.sleeps, 1) << "no retry";
+    EXPECT_EQ(counted.microseconds, 50 * 1000) << "the wait is the 50 ms given";
   }
-  const double waited =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(waited, 0.04);
-  EXPECT_LT(waited, 2.0);
 
-  try {
-    CZelSQLiteSource source(path, 0);
-    ADD_FAILURE() << "no error";
-  } catch (const CZelHostError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "The SQLite database \"" + path + "\" is locked by another connection; "
-              "--busy-timeout 0 allows no wait (--busy-timeout MS waits longer).");
+  {
+    CountedSleeps counted;
+    try {
+      CZelSQLiteSource source(path, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const CZelHostError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "The SQLite database \"" + path + "\" is locked by another connection; "
+                "--busy-timeout 0 allows no wait (--busy-timeout MS waits longer).");
+    }
+    EXPECT_EQ(counted.sleeps, 0);
   }
 
   // Once the lock is gone, the source opens; a lock released within the wait is waited for.
@@ -467,12 +510,12 @@ TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
     EXPECT_EQ(source.ReadTables().size(), 1u);
   }
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  std::thread release([holder] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-  });
-  EXPECT_NO_THROW(CZelSQLiteSource(path, 5000));
-  release.join();
+  {
+    CountedSleeps counted;
+    counted.before_sleep = [holder] { sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr); };
+    EXPECT_NO_THROW(CZelSQLiteSource(path, 5000));
+    EXPECT_EQ(counted.sleeps, 1) << "the source went on after the first wait";
+  }
   sqlite3_close(holder);
 }
 
