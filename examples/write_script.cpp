@@ -10,8 +10,8 @@
 
 namespace {
 
-CZelMySQLPHPFieldInfo* AddField(CZelTableInfo& table, const ZelString& name,
-                                const ZelString& type, int nullable, const ZelString& extra,
+CZelMySQLPHPFieldInfo* AddField(CZelTableInfo& table, const ZelString& name, const ZelString& type,
+                                int nullable, const ZelString& extra,
                                 const ZelString* default_text) {
   auto field = std::make_unique<CZelMySQLPHPFieldInfo>(
       name, type, extra, default_text != nullptr ? *default_text : ZelString(), nullable);
@@ -111,9 +111,9 @@ void WriteShop(CZelMySQLPHPDatabaseConnection& connection) {
     const char16_t* name;
     const char16_t* email;
   };
-  for (const Customer& c : {Customer{1, u"OBR1", u"Mary O'Brien \"the Elder\"", u"mary@example.org"},
-                            Customer{2, u"MUE2", u"J\u00fcrgen M\u00fcller \u2013 \u6771\u4eac",
-                                     nullptr}}) {
+  for (const Customer& c :
+       {Customer{1, u"OBR1", u"Mary O'Brien \"the Elder\"", u"mary@example.org"},
+        Customer{2, u"MUE2", u"J\u00fcrgen M\u00fcller \u2013 \u6771\u4eac", nullptr}}) {
     rows.AddNew();
     rows.SetFieldValue(u"id", std::make_unique<CZelVariant>(c.id, dtNumber).get());
     rows.SetFieldValue(u"code", std::make_unique<CZelVariant>(c.code, dtString).get());

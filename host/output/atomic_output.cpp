@@ -37,8 +37,8 @@ void CopyInto(const std::string& from, int to, const std::string& to_shown) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (errno == ENOENT) return;
-    throw CZelHostError("The output file " + Quoted(from) + " cannot be read for appending: " +
-                        ErrnoReason(errno) + ".");
+    throw CZelHostError("The output file " + Quoted(from) +
+                        " cannot be read for appending: " + ErrnoReason(errno) + ".");
   }
   std::vector<char> buffer(1 << 16);
   for (;;) {
@@ -47,8 +47,8 @@ void CopyInto(const std::string& from, int to, const std::string& to_shown) {
     if (got < 0) {
       int error = errno;
       ::close(in);
-      throw CZelHostError("The output file " + Quoted(from) + " cannot be read for appending: " +
-                          ErrnoReason(error) + ".");
+      throw CZelHostError("The output file " + Quoted(from) +
+                          " cannot be read for appending: " + ErrnoReason(error) + ".");
     }
     if (got == 0) break;
     if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) {
@@ -195,8 +195,8 @@ void CZelAtomicOutput::CommitHidden(const std::string& folder, const std::string
   if (::fsync(fd_) != 0) {
     int error = errno;
     Discard();
-    throw CZelHostError("The output file " + Quoted(target_) + " cannot be completed: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The output file " + Quoted(target_) +
+                        " cannot be completed: " + ErrnoReason(error) + ".");
   }
   // A file without a name cannot replace another: it gets a unique name first, which the
   // rename then moves over the target. No ending signal comes between the two.
@@ -211,15 +211,15 @@ void CZelAtomicOutput::CommitHidden(const std::string& folder, const std::string
   }
   if (error != 0) {
     Discard();
-    throw CZelHostError("The output file " + Quoted(target_) + " cannot be completed: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The output file " + Quoted(target_) +
+                        " cannot be completed: " + ErrnoReason(error) + ".");
   }
   if (::rename(linked.c_str(), target_.c_str()) != 0) {
     error = errno;
     ::unlink(linked.c_str());
     Discard();
-    throw CZelHostError("The output file " + Quoted(target_) + " cannot be put in place: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The output file " + Quoted(target_) +
+                        " cannot be put in place: " + ErrnoReason(error) + ".");
   }
   ::close(fd_);
   fd_ = -1;
@@ -231,16 +231,16 @@ void CZelAtomicOutput::CommitNamed() {
     int error = errno;
     if (fd >= 0) ::close(fd);
     Discard();
-    throw CZelHostError("The output file " + Quoted(target_) + " cannot be completed: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The output file " + Quoted(target_) +
+                        " cannot be completed: " + ErrnoReason(error) + ".");
   }
   ::close(fd);
   CZelSignalHold hold;  // the name is forgotten as it stops being ours
   if (::rename(temp_path_.c_str(), target_.c_str()) != 0) {
     int error = errno;
     Discard();
-    throw CZelHostError("The output file " + Quoted(target_) + " cannot be put in place: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The output file " + Quoted(target_) +
+                        " cannot be put in place: " + ErrnoReason(error) + ".");
   }
   cleanup_.reset();
 }

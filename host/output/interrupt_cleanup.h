@@ -27,8 +27,7 @@ class CZelInterruptCleanup {
   CZelInterruptCleanup(const std::string& path, ZelCleanupKind kind);
   // A file, or with `folder` an empty folder.
   explicit CZelInterruptCleanup(const std::string& path, bool folder = false)
-      : CZelInterruptCleanup(path,
-                             folder ? ZelCleanupKind::kEmptyFolder : ZelCleanupKind::kFile) {}
+      : CZelInterruptCleanup(path, folder ? ZelCleanupKind::kEmptyFolder : ZelCleanupKind::kFile) {}
   CZelInterruptCleanup(const CZelInterruptCleanup&) = delete;
   CZelInterruptCleanup& operator=(const CZelInterruptCleanup&) = delete;
   // Unregisters the path; the file itself is left alone (its owner removes or keeps it).

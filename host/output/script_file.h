@@ -12,8 +12,8 @@
 // output that is then the working folder, is a symbolic link to the temporary file: `create`
 // opens the script by that name (the library's connection Create); for a hidden temporary file
 // the link names it in /proc. The folder is removed and the working folder restored afterwards,
-// and on a signal that ends the process the folder and link go too. Throws CZelHostError naming the output file when the
-// folder cannot be made, or when `create` throws the library's exception (its reason in the
-// sentence).
+// and on a signal that ends the process the folder and link go too. Throws CZelHostError naming the
+// output file when the folder cannot be made, or when `create` throws the library's exception (its
+// reason in the sentence).
 void OpenScriptFile(const CZelAtomicOutput& output,
                     const std::function<void(const ZelString& file_name)>& create);

@@ -64,11 +64,11 @@ struct Member;
 struct Node {
   enum class Kind { kNull, kBoolean, kInteger, kUnsigned, kFloat, kString, kObject, kArray };
   Kind kind = Kind::kNull;
-  int64_t integer = 0;      // kInteger: an integer that int64_t holds
-  uint64_t whole = 0;       // kUnsigned: a larger one
-  std::string text;         // kString
+  int64_t integer = 0;          // kInteger: an integer that int64_t holds
+  uint64_t whole = 0;           // kUnsigned: a larger one
+  std::string text;             // kString
   std::vector<Member> members;  // kObject in file order; kArray: its last element, unnamed
-  std::string twice;        // kObject: the first name that occurs twice, if any
+  std::string twice;            // kObject: the first name that occurs twice, if any
 
   bool IsObject() const { return kind == Kind::kObject; }
   bool IsInteger() const { return kind == Kind::kInteger || kind == Kind::kUnsigned; }
@@ -118,9 +118,7 @@ class TreeBuilder {
     }
     return true;
   }
-  bool number_float(Sax::number_float_t, const Sax::string_t&) {
-    return Set(Node::Kind::kFloat);
-  }
+  bool number_float(Sax::number_float_t, const Sax::string_t&) { return Set(Node::Kind::kFloat); }
   bool string(Sax::string_t& value) {
     Node& node = Value();
     node.kind = Node::Kind::kString;
@@ -274,8 +272,8 @@ class Reader {
     Section::Entry entry;
     entry.key = zel::FromUtf8(key);
     auto what = [&] { return "the key " + Quoted(key) + " of " + Describe(where); };
-    const Node* sealed = value.IsObject() && value.members.size() == 1 ? value.Find("sealed")
-                                                                       : nullptr;
+    const Node* sealed =
+        value.IsObject() && value.members.size() == 1 ? value.Find("sealed") : nullptr;
     if (value.IsInteger()) {
       if (value.kind == Node::Kind::kUnsigned || value.integer < INT32_MIN ||
           value.integer > INT32_MAX) {
@@ -306,8 +304,7 @@ class Reader {
 
 }  // namespace
 
-CZelJsonProjectStore::CZelJsonProjectStore(std::string key_path)
-    : key_path_(std::move(key_path)) {}
+CZelJsonProjectStore::CZelJsonProjectStore(std::string key_path) : key_path_(std::move(key_path)) {}
 
 CZelJsonProjectStore::~CZelJsonProjectStore() = default;
 
@@ -339,8 +336,8 @@ void CZelJsonProjectStore::Save(const std::string& path) {
     error = errno;
   }
   if (!written) {
-    throw CZelHostError("The project file " + Quoted(path) + " cannot be written: " +
-                        std::strerror(error) + ".");
+    throw CZelHostError("The project file " + Quoted(path) +
+                        " cannot be written: " + std::strerror(error) + ".");
   }
   output.Commit();
 }
@@ -349,8 +346,8 @@ void CZelJsonProjectStore::Load(const std::string& path) {
   if (Depth() != 0) throw std::logic_error("CZelJsonProjectStore::Load with an open section");
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw CZelHostError("The project file " + Quoted(path) + " cannot be read: " +
-                        std::strerror(errno) + ".");
+    throw CZelHostError("The project file " + Quoted(path) +
+                        " cannot be read: " + std::strerror(errno) + ".");
   }
   std::ostringstream content;
   content << in.rdbuf();
@@ -415,8 +412,8 @@ ZelString CZelJsonProjectStore::ReadString(const ZelString& key, const ZelString
       for (auto it = open.rbegin(); it != open.rend(); ++it) {
         where += " of the section " + Quoted((*it)->name);
       }
-      throw CZelHostError("The project file " + Quoted(path_) + " holds the key " +
-                          Quoted(key) + where +
+      throw CZelHostError("The project file " + Quoted(path_) + " holds the key " + Quoted(key) +
+                          where +
                           " in the clear, where a protected value belongs; it is not used: "
                           "protected values are read only sealed.");
     }

@@ -44,13 +44,12 @@ class CZelJsonProjectStore : public CZelMemorySerializer {
   // As the in-memory store; but a protected value (`protect` 1, the connection password) that
   // the loaded file holds in the clear, not sealed, is refused: throws CZelHostError naming the
   // file, the key and its sections.
-  ZelString ReadString(const ZelString& key, const ZelString& default_value,
-                       int protect) override;
+  ZelString ReadString(const ZelString& key, const ZelString& default_value, int protect) override;
 
  private:
   CZelSecretBox& Box();
 
   std::string key_path_;
-  std::string path_;               // the file loaded last
+  std::string path_;  // the file loaded last
   std::unique_ptr<CZelSecretBox> box_;
 };

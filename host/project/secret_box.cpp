@@ -17,15 +17,13 @@ namespace {
 
 constexpr size_t kKeyTextSize = crypto_secretbox_KEYBYTES * 2;  // hexadecimal
 
-
-
 // Creates the missing folders of `folder`, each readable by its owner only.
 void MakeFolders(const std::filesystem::path& folder, const std::string& key_path) {
   if (folder.empty() || std::filesystem::exists(folder)) return;
   MakeFolders(folder.parent_path(), key_path);
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw CZelHostError("The folder of the key file " + Quoted(key_path) + " cannot be made: " +
-                        ErrnoReason(errno) + ".");
+    throw CZelHostError("The folder of the key file " + Quoted(key_path) +
+                        " cannot be made: " + ErrnoReason(errno) + ".");
   }
 }
 
@@ -66,8 +64,8 @@ void CZelSecretBox::LoadKey(bool create) {
         ((folder.empty() ? std::filesystem::path(".") : folder) / ".project.key.XXXXXX").string();
     int out = ::mkstemp(temp.data());
     if (out < 0) {
-      throw CZelHostError("The key file " + Quoted(key_path_) + " cannot be made: " +
-                          ErrnoReason(errno) + ".");
+      throw CZelHostError("The key file " + Quoted(key_path_) +
+                          " cannot be made: " + ErrnoReason(errno) + ".");
     }
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
@@ -84,8 +82,8 @@ void CZelSecretBox::LoadKey(bool create) {
     if (!written || (::link(temp.c_str(), key_path_.c_str()) != 0 && errno != EEXIST)) {
       if (written) error = errno;
       ::unlink(temp.c_str());
-      throw CZelHostError("The key file " + Quoted(key_path_) + " cannot be made: " +
-                          ErrnoReason(error) + ".");
+      throw CZelHostError("The key file " + Quoted(key_path_) +
+                          " cannot be made: " + ErrnoReason(error) + ".");
     }
     ::unlink(temp.c_str());
     fd = ::open(key_path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -96,8 +94,8 @@ void CZelSecretBox::LoadKey(bool create) {
       throw CZelHostError("The key file " + Quoted(key_path_) +
                           " of the protected values does not exist.");
     }
-    throw CZelHostError("The key file " + Quoted(key_path_) + " cannot be read: " +
-                        ErrnoReason(error) + ".");
+    throw CZelHostError("The key file " + Quoted(key_path_) +
+                        " cannot be read: " + ErrnoReason(error) + ".");
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -157,10 +155,10 @@ std::string CZelSecretBox::Open(std::string_view sealed) {
   std::string plain(plain_length, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
                                  box.data() + crypto_secretbox_NONCEBYTES,
-                                 box_length - crypto_secretbox_NONCEBYTES, box.data(),
-                                 key_) != 0) {
+                                 box_length - crypto_secretbox_NONCEBYTES, box.data(), key_) != 0) {
     throw CZelHostError("A protected value cannot be opened with the key file " +
-                        Quoted(key_path_) + ": the key is not the one it was sealed with, or the "
+                        Quoted(key_path_) +
+                        ": the key is not the one it was sealed with, or the "
                         "value was altered.");
   }
   return plain;

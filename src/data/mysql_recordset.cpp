@@ -50,8 +50,8 @@ void CZelMySQLPHPRecordset::FillDefaults(Row row) const {
   }
 }
 
-int CZelMySQLPHPRecordset::GetNextRecordset(CZelTable* /*table*/,
-                                            const CZelFilterInfo* /*filter*/, int /*option*/) {
+int CZelMySQLPHPRecordset::GetNextRecordset(CZelTable* /*table*/, const CZelFilterInfo* /*filter*/,
+                                            int /*option*/) {
   return 0;
 }
 

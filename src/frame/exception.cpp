@@ -11,8 +11,19 @@ namespace {
 
 // (code, text ID) pairs searched in this order after -100 and -3.
 constexpr std::array<std::pair<int, unsigned>, 13> kCodeTexts = {{
-    {2, 121}, {1, 119}, {3, 130}, {4, 131}, {5, 122}, {6, 126}, {7, 127},
-    {8, 128}, {9, 129}, {16, 123}, {17, 124}, {18, 125}, {19, 132},
+    {2, 121},
+    {1, 119},
+    {3, 130},
+    {4, 131},
+    {5, 122},
+    {6, 126},
+    {7, 127},
+    {8, 128},
+    {9, 129},
+    {16, 123},
+    {17, 124},
+    {18, 125},
+    {19, 132},
 }};
 
 ZelString TextOfCode(int code) {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "model/ordered_map.h"
 #include "model/object_info.h"
+#include "model/ordered_map.h"
 #include "model/table_info.h"
 #include "query/query_info.h"
 

@@ -92,8 +92,7 @@ CZelForeignKeyFieldInfo* CZelForeignKeyInfo::GetForeignKeyFieldInfoByName(
   return GetForeignKeyFieldInfoByID(id);
 }
 
-CZelForeignKeyFieldInfo* CZelForeignKeyInfo::GetForeignKeyFieldInfoByID(
-    const ZelString& id) const {
+CZelForeignKeyFieldInfo* CZelForeignKeyInfo::GetForeignKeyFieldInfoByID(const ZelString& id) const {
   if (id.empty()) return nullptr;
   for (const auto& column : Columns)
     if (column->GetFieldID() == id) return column.get();

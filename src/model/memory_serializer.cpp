@@ -91,8 +91,7 @@ void CZelMemorySerializer::WriteInt(const ZelString& key, int value) {
   Current().entries.push_back({key, value, false});
 }
 
-void CZelMemorySerializer::WriteString(const ZelString& key, const ZelString& value,
-                                       int protect) {
+void CZelMemorySerializer::WriteString(const ZelString& key, const ZelString& value, int protect) {
   for (auto& entry : Current().entries) {
     if (entry.key == key) {
       entry.value = value;

@@ -1,12 +1,13 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int FileCauseFromErrno(int error) {
   switch (error) {
@@ -51,9 +52,7 @@ int FileCauseFromErrno(int error) {
 
 namespace {
 
-[[noreturn]] void ThrowErrno(int error) {
-  throw CZelFileError{FileCauseFromErrno(error), error};
-}
+[[noreturn]] void ThrowErrno(int error) { throw CZelFileError{FileCauseFromErrno(error), error}; }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "platform/guid.h"
 
+#include <sys/random.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <sys/random.h>
 
 namespace zel {
 

@@ -38,8 +38,8 @@ void CZelFilterItemInfo::UnSerialize(CZelSerializer& serializer) {
   serializer.CloseSection();
 }
 
-void CZelFilterItemInfo::Set(const ZelString& field_id, int32_t condition,
-                             const CZelVariant& value, int32_t condition_add) {
+void CZelFilterItemInfo::Set(const ZelString& field_id, int32_t condition, const CZelVariant& value,
+                             int32_t condition_add) {
   field_id_ = field_id;
   condition_ = condition;
   *value_ = value;

@@ -50,8 +50,8 @@ bool ResolveColumn(CZelQueryInfo& query, SelectItemField& column);
 void ResolveItem(CZelQueryInfo& query, SelectItem& item);
 ListMatch SearchSelectList(CZelQueryInfo& query, const SelectItemField& wanted);
 
-ListMatch MatchList(CZelQueryInfo& searched, const ItemList& items,
-                    const SelectItemField& wanted, bool by_column, bool enter_alias);
+ListMatch MatchList(CZelQueryInfo& searched, const ItemList& items, const SelectItemField& wanted,
+                    bool by_column, bool enter_alias);
 
 // Matches one item of a list of `searched` (and through its children) against `wanted`.
 ListMatch MatchItem(CZelQueryInfo& searched, SelectItem& item, const SelectItemField& wanted,
@@ -83,8 +83,8 @@ ListMatch MatchItem(CZelQueryInfo& searched, SelectItem& item, const SelectItemF
   return MatchList(searched, item.Children, wanted, by_column, enter_alias);
 }
 
-ListMatch MatchList(CZelQueryInfo& searched, const ItemList& items,
-                    const SelectItemField& wanted, bool by_column, bool enter_alias) {
+ListMatch MatchList(CZelQueryInfo& searched, const ItemList& items, const SelectItemField& wanted,
+                    bool by_column, bool enter_alias) {
   for (const auto& item : items) {
     if (!item) continue;
     ListMatch match = MatchItem(searched, *item, wanted, by_column, enter_alias);
@@ -114,13 +114,11 @@ bool FromCovers(CZelQueryInfo& query, const SelectItemField& column) {
     if (auto* table = dynamic_cast<CZelTableInfo*>(source)) {
       if (table->GetFieldInfoBySrcName(column.GetSrcField()) != nullptr) return true;
     } else if (auto* source_query = dynamic_cast<CZelQueryInfo*>(source)) {
-      if (!MatchList(*source_query, source_query->SelectItems, column, false, false)
-               .text.empty()) {
+      if (!MatchList(*source_query, source_query->SelectItems, column, false, false).text.empty()) {
         return true;
       }
       for (const auto& named : source_query->NamedQueries) {
-        if (named.second &&
-            zel::EqualsNoCase(named.second->GetSrcName(), column.GetSrcField())) {
+        if (named.second && zel::EqualsNoCase(named.second->GetSrcName(), column.GetSrcField())) {
           return true;
         }
       }
@@ -262,8 +260,7 @@ void ResolveItem(CZelQueryInfo& query, SelectItem& item) {
   } else if (item.GetKind() == kSelectItemFieldRef) {
     // A reference whose FieldRef is a column of the sources stands for that column alone.
     if (auto* ref = dynamic_cast<SelectItemField*>(&item)) {
-      if (!ref->Children.empty() && !ref->GetTableRef().empty() &&
-          !ref->GetFieldRef().empty() &&
+      if (!ref->Children.empty() && !ref->GetTableRef().empty() && !ref->GetFieldRef().empty() &&
           query.FindField(ZelString(), ref->GetFieldRef()) != nullptr) {
         ref->Children.clear();
         return;

@@ -42,8 +42,8 @@ ZelString SelectItem::GetExpression() const {
     if (Children.empty()) {
       throw std::invalid_argument("infix select item without operands");
     }
-    return zel::Format(u"%s %s %s", {Children.front()->GetText(), operator_,
-                                     Children.back()->GetText()});
+    return zel::Format(u"%s %s %s",
+                       {Children.front()->GetText(), operator_, Children.back()->GetText()});
   }
   ZelString arguments;
   for (size_t i = 0; i < Children.size(); ++i) {
@@ -112,6 +112,4 @@ SelectItemUnion::~SelectItemUnion() = default;
 
 SelectItemUnion* SelectItemUnion::Clone() const { return new SelectItemUnion(*this); }
 
-void SelectItemUnion::SetQuery(std::unique_ptr<CZelQueryInfo> query) {
-  query_ = std::move(query);
-}
+void SelectItemUnion::SetQuery(std::unique_ptr<CZelQueryInfo> query) { query_ = std::move(query); }

@@ -98,7 +98,7 @@ class CZelMySQLPHPDatabaseConnection::BlockWriter final : public zel::StatementS
 
   CZelFile& file_;
   bool quote_pieces_;
-  ZelString units_;  // converted when a chunk is full, and at the end
+  ZelString units_;     // converted when a chunk is full, and at the end
   std::string quoted_;  // a UTF-8 piece PHP-quoted
 };
 
@@ -233,8 +233,7 @@ void CZelMySQLPHPDatabaseConnection::WritePlainStatement(ZelStringView text) {
   // nothing at all.
   zel::StatementDelimiter(text);
   if (before_statement_) before_statement_();
-  WriteText([&](BlockWriter& block) { zel::PutFramedStatement(text, line_feed_, block); },
-            false);
+  WriteText([&](BlockWriter& block) { zel::PutFramedStatement(text, line_feed_, block); }, false);
 }
 
 void CZelMySQLPHPDatabaseConnection::WriteStatement(
@@ -456,11 +455,11 @@ CZelDatabaseInfo* CZelMySQLPHPDatabaseConnection::GetDatabaseInfo(int /*option1*
                                                                   int /*option2*/) {
   if (database_info_ == nullptr) Recreate();
   static const char16_t* const kCharSets[] = {
-      u"armscii8", u"ascii",  u"big5",   u"binary",   u"cp1250",  u"cp1251", u"cp1256",
-      u"cp1257",   u"cp850",  u"cp852",  u"cp866",    u"dec8",    u"euckr",  u"gb2312",
-      u"gbk",      u"geostd8", u"greek", u"hebrew",   u"hp8",     u"keybcs2", u"koi8r",
-      u"koi8u",    u"latin1", u"latin2", u"latin5",   u"latin7",  u"macce",  u"macroman",
-      u"sjis",     u"swe7",   u"tis620", u"ucs2",     u"ujis",    u"utf8",
+      u"armscii8", u"ascii",   u"big5",   u"binary", u"cp1250", u"cp1251",  u"cp1256",
+      u"cp1257",   u"cp850",   u"cp852",  u"cp866",  u"dec8",   u"euckr",   u"gb2312",
+      u"gbk",      u"geostd8", u"greek",  u"hebrew", u"hp8",    u"keybcs2", u"koi8r",
+      u"koi8u",    u"latin1",  u"latin2", u"latin5", u"latin7", u"macce",   u"macroman",
+      u"sjis",     u"swe7",    u"tis620", u"ucs2",   u"ujis",   u"utf8",
   };
   std::vector<ZelString>& char_sets = database_info_->GetSupportedCharSets();
   char_sets.assign(std::begin(kCharSets), std::end(kCharSets));

@@ -25,9 +25,11 @@ constexpr const char16_t* kLines[] = {
     u"\t\t}",
     u"\t\tif ($host === '') $host = 'localhost';",
     u"\t\t$link = mysqli_init();",
-    u"\t\tif ($link === false || !@mysqli_real_connect($link, $host, $username, $password, null, $port, $socket)) {",
+    u"\t\tif ($link === false || !@mysqli_real_connect($link, $host, $username, $password, null, "
+    u"$port, $socket)) {",
     u"\t\t\t$error = mysqli_connect_error();",
-    u"\t\t\t$GLOBALS['zelMysqlConnectError'] = ($error === null || $error === '') ? 'Cannot connect to '.$server : $error;",
+    u"\t\t\t$GLOBALS['zelMysqlConnectError'] = ($error === null || $error === '') ? 'Cannot "
+    u"connect to '.$server : $error;",
     u"\t\t\treturn false;",
     u"\t\t}",
     u"\t\tmysqli_set_charset($link, 'utf8mb4');",
@@ -46,7 +48,8 @@ constexpr const char16_t* kLines[] = {
     u"\t\ttry { return mysqli_query($link, $query); } catch (Error $e) { return false; }",
     u"\t}",
     u"\tfunction mysql_error($link = null) {",
-    u"\t\tif ($link === null && $GLOBALS['zelMysqlConnectError'] !== null) return $GLOBALS['zelMysqlConnectError'];",
+    u"\t\tif ($link === null && $GLOBALS['zelMysqlConnectError'] !== null) return "
+    u"$GLOBALS['zelMysqlConnectError'];",
     u"\t\t$link = zel_mysql_link($link);",
     u"\t\tif (!($link instanceof mysqli)) return '';",
     u"\t\ttry { return mysqli_error($link); } catch (Error $e) { return ''; }",

@@ -107,21 +107,19 @@ TEST_P(CodePageTableAgainstIconv, EveryByteConvertsTheSame) {
   iconv_close(cd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, CodePageTableAgainstIconv,
-                         testing::Values(IconvSet{3, "ISO-8859-2"}, IconvSet{4, "ISO-8859-9"},
-                                         IconvSet{5, "ISO-8859-13"}, IconvSet{8, "CP1250"},
-                                         IconvSet{9, "CP1251"}, IconvSet{10, "CP1256"},
-                                         IconvSet{11, "CP1257"}, IconvSet{12, "CP850"},
-                                         IconvSet{13, "CP852"}, IconvSet{14, "CP866"},
-                                         IconvSet{17, "ISO-8859-7"}, IconvSet{18, "ISO-8859-8"},
-                                         IconvSet{19, "HP-ROMAN8"}, IconvSet{21, "KOI8-R"},
-                                         IconvSet{22, "KOI8-R"}, IconvSet{23, "MAC-CENTRALEUROPE"},
-                                         IconvSet{24, "MACINTOSH"}, IconvSet{26, "CP874"},
-                                         IconvSet{0, "ISO-8859-1"}, IconvSet{999, "ISO-8859-1"}),
-                         [](const testing::TestParamInfo<IconvSet>& info) {
-                           return test::CaseName(std::to_string(info.param.encoding) + " " +
-                                                 info.param.charset);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, CodePageTableAgainstIconv,
+    testing::Values(IconvSet{3, "ISO-8859-2"}, IconvSet{4, "ISO-8859-9"},
+                    IconvSet{5, "ISO-8859-13"}, IconvSet{8, "CP1250"}, IconvSet{9, "CP1251"},
+                    IconvSet{10, "CP1256"}, IconvSet{11, "CP1257"}, IconvSet{12, "CP850"},
+                    IconvSet{13, "CP852"}, IconvSet{14, "CP866"}, IconvSet{17, "ISO-8859-7"},
+                    IconvSet{18, "ISO-8859-8"}, IconvSet{19, "HP-ROMAN8"}, IconvSet{21, "KOI8-R"},
+                    IconvSet{22, "KOI8-R"}, IconvSet{23, "MAC-CENTRALEUROPE"},
+                    IconvSet{24, "MACINTOSH"}, IconvSet{26, "CP874"}, IconvSet{0, "ISO-8859-1"},
+                    IconvSet{999, "ISO-8859-1"}),
+    [](const testing::TestParamInfo<IconvSet>& info) {
+      return test::CaseName(std::to_string(info.param.encoding) + " " + info.param.charset);
+    });
 
 TEST(CodePageTablesTest, KeepTheExceptions) {
   // ascii: 0 to 126 are themselves, 127 and above have no character.

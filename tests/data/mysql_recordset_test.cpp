@@ -9,9 +9,8 @@
 #include <string>
 
 #include "data/encoding.h"
-#include "expected_literal.h"
-
 #include "data/variant.h"
+#include "expected_literal.h"
 #include "schema/mysql_table.h"
 #include "schema/mysql_table_set.h"
 #include "schema/schema_test_util.h"
@@ -101,8 +100,8 @@ TEST_F(RecordsetTest, UnsetFieldsTakeTheirDefaults) {
 TEST_F(RecordsetTest, EveryKindOfLiteral) {
   Open();
   auto table = MakeTable(u"all");
-  for (const char16_t* name : {u"n", u"bin", u"num", u"bad", u"yes", u"str", u"when", u"none",
-                               u"word"}) {
+  for (const char16_t* name :
+       {u"n", u"bin", u"num", u"bad", u"yes", u"str", u"when", u"none", u"word"}) {
     AddField(*table, name, u"varchar(200)", 1);
   }
   tables_.AddTableEx(table.get(), 0);
@@ -138,9 +137,11 @@ TEST_F(RecordsetTest, EveryKindOfLiteral) {
   const std::string literals =
       "NULL,0x001fff,1.500000,\\'1.2.3\\',1,\\'O\\\\\\'Brien \\\\\"Bob\\\\\"\\\\\\\\n\\\\r\\\\n"
       "\\\\Z\\',\\'2024-01-31 13:45:00\\',\\'typeless\\',"
-      "\\'Gr\xc3\xbc\xc3\x9f" "e \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\\'";
-  const std::string head = "INSERT INTO `all` (`n`,`bin`,`num`,`bad`,`yes`,`str`,`when`,"
-                           "`none`,`word`) VALUES ";
+      "\\'Gr\xc3\xbc\xc3\x9f"
+      "e \xe4\xb8\x96\xe7\x95\x8c \xf0\x9f\x98\x80\\'";
+  const std::string head =
+      "INSERT INTO `all` (`n`,`bin`,`num`,`bad`,`yes`,`str`,`when`,"
+      "`none`,`word`) VALUES ";
   EXPECT_EQ(AfterMark(), Wrapped(head + "(" + literals + ");") +
                              Wrapped(head + "(" + literals + "),(" + literals + ");"));
 }

@@ -140,8 +140,8 @@ TEST_F(LibraryTest, MalformedOrMissingCatalogueLeavesEveryTextEmpty) {
   EXPECT_EQ(ZelMySQLPHPInit(u""), 0);
   // A catalogue that loads, so that the tests after this one in the same process start with
   // an Init that succeeds.
-  std::string good = WriteCatalogue(
-      "cat_restored", zel::WriteMessageCatalogue(zel::BuiltInMessageTable()));
+  std::string good =
+      WriteCatalogue("cat_restored", zel::WriteMessageCatalogue(zel::BuiltInMessageTable()));
   EXPECT_EQ(ZelMySQLPHPInit(zel::FromUtf8(good)), 1);
 }
 
@@ -191,17 +191,21 @@ TEST_F(LibraryTest, ExceptionsFromCodes) {
 }
 
 TEST_F(LibraryTest, ExceptionsFromFileCauses) {
-  const char16_t* texts[] = {
-      u"No error occurred", u"An unspecified error occurred", u"The file could not be located",
-      u"All or part of the path is invalid",
-      u"The permitted number of open files was exceeded", u"The file could not be accessed",
-      u"There was an attempt to use an invalid file handle",
-      u"The current working directory cannot be removed",
-      u"There are no more directory entries",
-      u"There was an error trying to set the file pointer", u"There was a hardware error",
-      u"SHARE.EXE was not loaded, or a shared region was locked",
-      u"There was an attempt to lock a region that was already locked", u"The disk is full",
-      u"The end of file was reached"};
+  const char16_t* texts[] = {u"No error occurred",
+                             u"An unspecified error occurred",
+                             u"The file could not be located",
+                             u"All or part of the path is invalid",
+                             u"The permitted number of open files was exceeded",
+                             u"The file could not be accessed",
+                             u"There was an attempt to use an invalid file handle",
+                             u"The current working directory cannot be removed",
+                             u"There are no more directory entries",
+                             u"There was an error trying to set the file pointer",
+                             u"There was a hardware error",
+                             u"SHARE.EXE was not loaded, or a shared region was locked",
+                             u"There was an attempt to lock a region that was already locked",
+                             u"The disk is full",
+                             u"The end of file was reached"};
   for (int cause = 0; cause <= 14; ++cause) {
     CZelMySQLPHPException e(CZelFileError{cause, 0});
     EXPECT_EQ(e.GetErrCode(), cause);

@@ -53,8 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeCase{u"2012-00-15 08:30:00", 1, 2012, 0, 15, 8, 30, 0},
         DateTimeCase{u"2012-07-07", 1, 2012, 7, 7, 0, 0, 0},
         // Not read.
-        DateTimeCase{u"", 0, 0, 0, 0, 0, 0, 0},
-        DateTimeCase{u"Now()", 0, 0, 0, 0, 0, 0, 0},
+        DateTimeCase{u"", 0, 0, 0, 0, 0, 0, 0}, DateTimeCase{u"Now()", 0, 0, 0, 0, 0, 0, 0},
         DateTimeCase{u"CURRENT_TIMESTAMP", 0, 0, 0, 0, 0, 0, 0},
         DateTimeCase{u"12-05-11", 0, 0, 0, 0, 0, 0, 0},
         DateTimeCase{u"2012-01", 0, 0, 0, 0, 0, 0, 0},

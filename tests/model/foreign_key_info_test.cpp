@@ -15,8 +15,8 @@ using zel_test::TestTableInfo;
 
 // Adds a foreign key from `from` to `to` and links it.
 TestForeignKeyInfo* Link(TestTableInfo* from, TestTableInfo* to) {
-  TestForeignKeyInfo* key = from->AddForeignKey(from->GetName() + u"_" + to->GetName(),
-                                                to->GetName());
+  TestForeignKeyInfo* key =
+      from->AddForeignKey(from->GetName() + u"_" + to->GetName(), to->GetName());
   key->UpdateLinks();
   return key;
 }
@@ -75,9 +75,7 @@ class HaveCycleTest : public ::testing::Test {
   TestTableInfo* c_ = nullptr;
 };
 
-TEST_F(HaveCycleTest, AKeyOnItsOwnTableIsNoCycle) {
-  EXPECT_EQ(Link(a_, a_)->HaveCycle(), 0);
-}
+TEST_F(HaveCycleTest, AKeyOnItsOwnTableIsNoCycle) { EXPECT_EQ(Link(a_, a_)->HaveCycle(), 0); }
 
 TEST_F(HaveCycleTest, TwoTablesReferringToEachOther) {
   TestForeignKeyInfo* ab = Link(a_, b_);

@@ -74,10 +74,8 @@ TEST_P(ObjectInfoCaseModeTest, ReadersApplyTheModeAndTheSaveKeepsTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ObjectInfoCaseModeTest,
-                         ::testing::Values(CaseModeCase{0, u"MixedÄö"},
-                                           CaseModeCase{1, u"MIXEDÄÖ"},
-                                           CaseModeCase{2, u"mixedäö"},
-                                           CaseModeCase{3, u"MixedÄö"},
+                         ::testing::Values(CaseModeCase{0, u"MixedÄö"}, CaseModeCase{1, u"MIXEDÄÖ"},
+                                           CaseModeCase{2, u"mixedäö"}, CaseModeCase{3, u"MixedÄö"},
                                            CaseModeCase{-1, u"MixedÄö"}),
                          [](const auto& info) {
                            return "mode_" +

@@ -20,10 +20,9 @@ using zel_test::TestTableInfo;
 // Sel CS CI CF CD OT MF MI MK SI SU SD.
 std::string Options(const CZelTableInfo& t) {
   std::string s;
-  for (int v : {t.GetSelected(), t.GetCopyStructure(), t.GetCopyIndexes(),
-                t.GetCopyForeignKeys(), t.GetCopyData(), t.GetOverwriteTable(),
-                t.GetModifyFields(), t.GetModifyIndexes(), t.GetModifyForeignKeys(),
-                t.GetSyncInsert(), t.GetSyncUpdate(), t.GetSyncDrop()})
+  for (int v : {t.GetSelected(), t.GetCopyStructure(), t.GetCopyIndexes(), t.GetCopyForeignKeys(),
+                t.GetCopyData(), t.GetOverwriteTable(), t.GetModifyFields(), t.GetModifyIndexes(),
+                t.GetModifyForeignKeys(), t.GetSyncInsert(), t.GetSyncUpdate(), t.GetSyncDrop()})
     s += static_cast<char>('0' + v);
   return s;
 }

@@ -67,26 +67,26 @@ TEST_P(ParseTypeStringTest, ReadsPartsAndBuildsThemBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseTypeStringTest,
-    ::testing::Values(
-        ParseCase{u"int(11) unsigned zerofill", u"INT", 11, 0, u"", u"UNSIGNED ZEROFILL",
-                  u"INT(11) UNSIGNED ZEROFILL"},
-        ParseCase{u"numeric(10,2)", u"DECIMAL", 10, 2, u"", u"", u"DECIMAL(10,2)"},
-        ParseCase{u"decimal(10)", u"DECIMAL", 10, 0, u"", u"", u"DECIMAL(10,0)"},
-        // Blanks inside the parentheses and before "(" belong to the type.
-        ParseCase{u"decimal(10, 2)", u"DECIMAL", 10, 2, u"", u"", u"DECIMAL(10,2)"},
-        ParseCase{u"int (11)", u"INT", 11, 0, u"", u"", u"INT(11)"},
-        ParseCase{u"float( 7 , 3 ) unsigned", u"FLOAT", 7, 3, u"", u"UNSIGNED",
-                  u"FLOAT(7,3) UNSIGNED"},
-        ParseCase{u"enum('a b','c)d') NOT NULL", u"ENUM", 0, 0, u"'a b','c)d'", u"NOT NULL",
-                  u"ENUM('a b','c)d') NOT NULL"},
-        ParseCase{u"longtext", u"LONGTEXT", 0, 0, u"", u"", u"LONGTEXT"},
-        ParseCase{u"varchar(50)", u"VARCHAR", 50, 0, u"", u"", u"VARCHAR(50)"},
-        ParseCase{u"char", u"CHAR", 0, 0, u"", u"", u"CHAR(0)"},
-        ParseCase{u"fixed(8,1)", u"DECIMAL", 8, 1, u"", u"", u"DECIMAL(8,1)"},
-        ParseCase{u"bigint unsigned", u"BIGINT", 0, 0, u"", u"UNSIGNED", u"BIGINT UNSIGNED"},
-        ParseCase{u"datetime(3)", u"DATETIME", 0, 0, u"", u"", u"DATETIME"},
-        ParseCase{u"varchar(abc)", u"VARCHAR", 0, 0, u"", u"", u"VARCHAR(0)"},
-        ParseCase{u"b", u"B", 0, 0, u"", u"", u"B"}),
+    ::testing::Values(ParseCase{u"int(11) unsigned zerofill", u"INT", 11, 0, u"",
+                                u"UNSIGNED ZEROFILL", u"INT(11) UNSIGNED ZEROFILL"},
+                      ParseCase{u"numeric(10,2)", u"DECIMAL", 10, 2, u"", u"", u"DECIMAL(10,2)"},
+                      ParseCase{u"decimal(10)", u"DECIMAL", 10, 0, u"", u"", u"DECIMAL(10,0)"},
+                      // Blanks inside the parentheses and before "(" belong to the type.
+                      ParseCase{u"decimal(10, 2)", u"DECIMAL", 10, 2, u"", u"", u"DECIMAL(10,2)"},
+                      ParseCase{u"int (11)", u"INT", 11, 0, u"", u"", u"INT(11)"},
+                      ParseCase{u"float( 7 , 3 ) unsigned", u"FLOAT", 7, 3, u"", u"UNSIGNED",
+                                u"FLOAT(7,3) UNSIGNED"},
+                      ParseCase{u"enum('a b','c)d') NOT NULL", u"ENUM", 0, 0, u"'a b','c)d'",
+                                u"NOT NULL", u"ENUM('a b','c)d') NOT NULL"},
+                      ParseCase{u"longtext", u"LONGTEXT", 0, 0, u"", u"", u"LONGTEXT"},
+                      ParseCase{u"varchar(50)", u"VARCHAR", 50, 0, u"", u"", u"VARCHAR(50)"},
+                      ParseCase{u"char", u"CHAR", 0, 0, u"", u"", u"CHAR(0)"},
+                      ParseCase{u"fixed(8,1)", u"DECIMAL", 8, 1, u"", u"", u"DECIMAL(8,1)"},
+                      ParseCase{u"bigint unsigned", u"BIGINT", 0, 0, u"", u"UNSIGNED",
+                                u"BIGINT UNSIGNED"},
+                      ParseCase{u"datetime(3)", u"DATETIME", 0, 0, u"", u"", u"DATETIME"},
+                      ParseCase{u"varchar(abc)", u"VARCHAR", 0, 0, u"", u"", u"VARCHAR(0)"},
+                      ParseCase{u"b", u"B", 0, 0, u"", u"", u"B"}),
     ParseCaseName);
 
 TEST(MySQLFieldInfoTest, EmptyTypeTextClearsTheTypeAndChangesNothingMore) {
@@ -101,7 +101,7 @@ TEST(MySQLFieldInfoTest, EmptyTypeTextClearsTheTypeAndChangesNothingMore) {
 
 TEST(MySQLFieldInfoTest, SetSQLTypeCorrectsSynonymsAndKeepsOtherWordsAsGiven) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"numeric", u"DECIMAL"}, {u"Fixed", u"DECIMAL"}, {u"INTEGER", u"INT"},
+      {u"numeric", u"DECIMAL"}, {u"Fixed", u"DECIMAL"},   {u"INTEGER", u"INT"},
       {u"real", u"DOUBLE"},     {u"varchar", u"varchar"}, {u" int", u" int"},
   };
   for (const auto& [word, stored] : cases) {
@@ -128,20 +128,20 @@ TEST(MySQLFieldInfoTest, TellsWhatEachTypeTakes) {
     int length, needs, scale, def, values;
   };
   const Case cases[] = {
-      {u"BIT", dtNumber, 1, 1, 0, 0, 0},       {u"tinyint", dtNumber, 1, 0, 0, 1, 0},
-      {u"SMALLINT", dtNumber, 1, 0, 0, 1, 0},  {u"MEDIUMINT", dtNumber, 1, 0, 0, 1, 0},
-      {u"INT", dtNumber, 1, 0, 0, 1, 0},       {u"BIGINT", dtNumber, 1, 0, 0, 1, 0},
-      {u"BOOL", dtBoolean, 1, 0, 0, 1, 0},     {u"DECIMAL", dtNumber, 1, 0, 1, 1, 0},
-      {u"float", dtNumber, 1, 0, 1, 1, 0},     {u"DOUBLE", dtNumber, 1, 0, 1, 1, 0},
-      {u"YEAR", dtNumber, 1, 0, 0, 1, 0},      {u"CHAR", dtString, 1, 1, 0, 1, 0},
-      {u"varchar", dtString, 1, 1, 0, 1, 0},   {u"BINARY", dtString, 1, 1, 0, 1, 0},
-      {u"VARBINARY", dtBinary, 1, 1, 0, 1, 0}, {u"TINYTEXT", dtString, 0, 0, 0, 0, 0},
-      {u"TEXT", dtString, 0, 0, 0, 0, 0},      {u"MEDIUMTEXT", dtString, 0, 0, 0, 0, 0},
-      {u"LONGTEXT", dtString, 0, 0, 0, 0, 0},  {u"TINYBLOB", dtBinary, 0, 0, 0, 0, 0},
-      {u"BLOB", dtBinary, 0, 0, 0, 0, 0},      {u"MEDIUMBLOB", dtBinary, 0, 0, 0, 0, 0},
-      {u"longblob", dtBinary, 0, 0, 0, 0, 0},  {u"ENUM", dtString, 0, 0, 0, 1, 1},
-      {u"set", dtString, 0, 0, 0, 1, 1},       {u"DATE", dtDateTime, 0, 0, 0, 1, 0},
-      {u"TIME", dtDateTime, 0, 0, 0, 1, 0},    {u"DATETIME", dtDateTime, 0, 0, 0, 1, 0},
+      {u"BIT", dtNumber, 1, 1, 0, 0, 0},         {u"tinyint", dtNumber, 1, 0, 0, 1, 0},
+      {u"SMALLINT", dtNumber, 1, 0, 0, 1, 0},    {u"MEDIUMINT", dtNumber, 1, 0, 0, 1, 0},
+      {u"INT", dtNumber, 1, 0, 0, 1, 0},         {u"BIGINT", dtNumber, 1, 0, 0, 1, 0},
+      {u"BOOL", dtBoolean, 1, 0, 0, 1, 0},       {u"DECIMAL", dtNumber, 1, 0, 1, 1, 0},
+      {u"float", dtNumber, 1, 0, 1, 1, 0},       {u"DOUBLE", dtNumber, 1, 0, 1, 1, 0},
+      {u"YEAR", dtNumber, 1, 0, 0, 1, 0},        {u"CHAR", dtString, 1, 1, 0, 1, 0},
+      {u"varchar", dtString, 1, 1, 0, 1, 0},     {u"BINARY", dtString, 1, 1, 0, 1, 0},
+      {u"VARBINARY", dtBinary, 1, 1, 0, 1, 0},   {u"TINYTEXT", dtString, 0, 0, 0, 0, 0},
+      {u"TEXT", dtString, 0, 0, 0, 0, 0},        {u"MEDIUMTEXT", dtString, 0, 0, 0, 0, 0},
+      {u"LONGTEXT", dtString, 0, 0, 0, 0, 0},    {u"TINYBLOB", dtBinary, 0, 0, 0, 0, 0},
+      {u"BLOB", dtBinary, 0, 0, 0, 0, 0},        {u"MEDIUMBLOB", dtBinary, 0, 0, 0, 0, 0},
+      {u"longblob", dtBinary, 0, 0, 0, 0, 0},    {u"ENUM", dtString, 0, 0, 0, 1, 1},
+      {u"set", dtString, 0, 0, 0, 1, 1},         {u"DATE", dtDateTime, 0, 0, 0, 1, 0},
+      {u"TIME", dtDateTime, 0, 0, 0, 1, 0},      {u"DATETIME", dtDateTime, 0, 0, 0, 1, 0},
       {u"timestamp", dtDateTime, 0, 0, 0, 1, 0}, {u"GEOMETRY", dtString, 0, 0, 0, 1, 0},
   };
   for (const auto& c : cases) {
@@ -277,26 +277,22 @@ TEST_P(SetDefaultTest, GivesTheFormMySQLTakesForTheKind) {
   EXPECT_EQ(field.GetDefault()->GetDataType(), field.GetDataType());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Binary, SetDefaultTest,
-    ::testing::Values(DefaultCase{u"varbinary(10)", u"abc", u"<NULL>"},
-                      DefaultCase{u"blob", u"", u"<NULL>"}),
-    DefaultCaseName);
+INSTANTIATE_TEST_SUITE_P(Binary, SetDefaultTest,
+                         ::testing::Values(DefaultCase{u"varbinary(10)", u"abc", u"<NULL>"},
+                                           DefaultCase{u"blob", u"", u"<NULL>"}),
+                         DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, SetDefaultTest,
-    ::testing::Values(DefaultCase{u"int(11)", u"42", u"42"},
-                      DefaultCase{u"int(11)", u"-7", u"-7"},
+    ::testing::Values(DefaultCase{u"int(11)", u"42", u"42"}, DefaultCase{u"int(11)", u"-7", u"-7"},
                       DefaultCase{u"int(11)", u"abc", u"0"},
-                      DefaultCase{u"int(11)", u"0.000", u"0"},
-                      DefaultCase{u"int(11)", u"-0", u"0"},
+                      DefaultCase{u"int(11)", u"0.000", u"0"}, DefaultCase{u"int(11)", u"-0", u"0"},
                       DefaultCase{u"double", u"1e-400", u"0"},
                       DefaultCase{u"double", u"1e400", u"1e400"},
                       DefaultCase{u"decimal(10,2)", u"1.5", u"1.5"},
                       DefaultCase{u"decimal(10,2)", u"+2.25", u"+2.25"},
                       // No text is no default, not 0.
-                      DefaultCase{u"int(11)", u"", u"0"},
-                      DefaultCase{u"int(11)", u"  ", u"0"}),
+                      DefaultCase{u"int(11)", u"", u"0"}, DefaultCase{u"int(11)", u"  ", u"0"}),
     DefaultCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,40 +304,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     DatesAndTimes, SetDefaultTest,
-    ::testing::Values(
-        DefaultCase{u"timestamp", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"timestamp", u"current_timestamp", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"timestamp", u"Now()", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"timestamp", u"LOCALTIMESTAMP", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"timestamp", u"localtime()", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"datetime", u"NOW()", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"datetime", u"CURRENT_TIMESTAMP(3)", u"CURRENT_TIMESTAMP"},
-        DefaultCase{u"datetime", u"2012-03-04 05:06:07", u"2012-3-4 5:6:7"},
-        DefaultCase{u"timestamp", u"2012-03-04 05:06:07", u"2012-3-4 5:6:7"},
-        DefaultCase{u"datetime", u"0000-00-00 00:00:00", u"0000-00-00 00:00:00"},
-        DefaultCase{u"datetime", u"0001-01-01 00:00:00", u"0000-00-00 00:00:00"},
-        DefaultCase{u"timestamp", u"00:00:00", u"0000-00-00 00:00:00"},
-        DefaultCase{u"datetime", u"garbage", u"0-0-0 0:0:0"},
-        DefaultCase{u"datetime", u"", u"<NULL>"},
-        DefaultCase{u"date", u"2012-03-04", u"2012-3-4 0:0:0"},
-        DefaultCase{u"date", u"0000-00-00", u"0-0-0 0:0:0"},
-        DefaultCase{u"date", u"Now()", u"0-0-0 0:0:0"},
-        DefaultCase{u"time", u"05:06:07", u"05:06:07"},
-        DefaultCase{u"time", u"5:6", u"05:06:00"},
-        DefaultCase{u"time", u"00:00:00", u"00:00:00"},
-        DefaultCase{u"time", u"10:10:30.5", u"10:10:30"},
-        DefaultCase{u"time", u"-838:59:59", u"-838:59:59"},
-        DefaultCase{u"time", u"2012-03-04 05:06:07", u"05:06:07"},
-        DefaultCase{u"time", u"", u"<NULL>"}),
+    ::testing::Values(DefaultCase{u"timestamp", u"CURRENT_TIMESTAMP", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"timestamp", u"current_timestamp", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"timestamp", u"Now()", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"timestamp", u"LOCALTIMESTAMP", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"timestamp", u"localtime()", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"datetime", u"NOW()", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"datetime", u"CURRENT_TIMESTAMP(3)", u"CURRENT_TIMESTAMP"},
+                      DefaultCase{u"datetime", u"2012-03-04 05:06:07", u"2012-3-4 5:6:7"},
+                      DefaultCase{u"timestamp", u"2012-03-04 05:06:07", u"2012-3-4 5:6:7"},
+                      DefaultCase{u"datetime", u"0000-00-00 00:00:00", u"0000-00-00 00:00:00"},
+                      DefaultCase{u"datetime", u"0001-01-01 00:00:00", u"0000-00-00 00:00:00"},
+                      DefaultCase{u"timestamp", u"00:00:00", u"0000-00-00 00:00:00"},
+                      DefaultCase{u"datetime", u"garbage", u"0-0-0 0:0:0"},
+                      DefaultCase{u"datetime", u"", u"<NULL>"},
+                      DefaultCase{u"date", u"2012-03-04", u"2012-3-4 0:0:0"},
+                      DefaultCase{u"date", u"0000-00-00", u"0-0-0 0:0:0"},
+                      DefaultCase{u"date", u"Now()", u"0-0-0 0:0:0"},
+                      DefaultCase{u"time", u"05:06:07", u"05:06:07"},
+                      DefaultCase{u"time", u"5:6", u"05:06:00"},
+                      DefaultCase{u"time", u"00:00:00", u"00:00:00"},
+                      DefaultCase{u"time", u"10:10:30.5", u"10:10:30"},
+                      DefaultCase{u"time", u"-838:59:59", u"-838:59:59"},
+                      DefaultCase{u"time", u"2012-03-04 05:06:07", u"05:06:07"},
+                      DefaultCase{u"time", u"", u"<NULL>"}),
     DefaultCaseName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SetDefaultTest,
-    ::testing::Values(DefaultCase{u"varchar(10)", u" a b ", u" a b "},
-                      DefaultCase{u"varchar(10)", u"", u""},
-                      DefaultCase{u"enum('x','y')", u"x", u"x"},
-                      DefaultCase{u"geometry", u"POINT(0 0)", u"POINT(0 0)"}),
-    DefaultCaseName);
+INSTANTIATE_TEST_SUITE_P(Texts, SetDefaultTest,
+                         ::testing::Values(DefaultCase{u"varchar(10)", u" a b ", u" a b "},
+                                           DefaultCase{u"varchar(10)", u"", u""},
+                                           DefaultCase{u"enum('x','y')", u"x", u"x"},
+                                           DefaultCase{u"geometry", u"POINT(0 0)", u"POINT(0 0)"}),
+                         DefaultCaseName);
 
 TEST(MySQLFieldInfoTest, SetDefaultFromVariant) {
   CZelMySQLPHPFieldInfo field = FieldOfType(u"timestamp");
@@ -411,8 +405,8 @@ TEST(MySQLFieldInfoTest, ConstructorFromColumnDescription) {
 
 TEST(MySQLFieldInfoTest, CopyAndCloneKeepIdentityAndOwnTheirDefault) {
   CZelMySQLPHPTableInfo table;
-  auto field = std::make_unique<CZelMySQLPHPFieldInfo>(u"price", u"decimal(10,2) unsigned",
-                                                       u"", u"1.5", 0);
+  auto field =
+      std::make_unique<CZelMySQLPHPFieldInfo>(u"price", u"decimal(10,2) unsigned", u"", u"1.5", 0);
   field->SetSrcTypeString(u"money");
   field->SetTableInfo(&table);
 
@@ -452,8 +446,7 @@ class GetCorrectTest : public ::testing::Test {
     auto other = std::make_unique<CZelMySQLPHPFieldInfo>(u"other", u"int", u"", u"", 1);
     other->SetTableInfo(table_);
     table_->Fields.push_back(std::move(other));
-    auto field = std::make_unique<CZelMySQLPHPFieldInfo>(u"col", u"int", u"auto_increment",
-                                                         u"", 0);
+    auto field = std::make_unique<CZelMySQLPHPFieldInfo>(u"col", u"int", u"auto_increment", u"", 0);
     field_ = field.get();
     field_->SetTableInfo(table_);
     table_->Fields.push_back(std::move(field));
@@ -542,27 +535,25 @@ TEST(MySQLFieldInfoTest, ComparesColumnDefinitions) {
   const Case cases[] = {
       {"unchanged", u"varchar(20)", [](CZelMySQLPHPFieldInfo&) {}, true},
       {"name case", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetName(u"COL"); }, false},
-      {"type word case", u"varchar(20)",
-       [](CZelMySQLPHPFieldInfo& f) { f.SetSQLType(u"varchar"); }, true},
-      {"type word", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLType(u"CHAR"); },
-       false},
+      {"type word case", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLType(u"varchar"); },
+       true},
+      {"type word", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLType(u"CHAR"); }, false},
       {"length", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLLength(30); }, false},
       {"length not taken", u"text", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLLength(30); }, true},
       {"scale", u"decimal(10,2)", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLScale(3); }, false},
       {"NULL", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetNULLable(0); }, false},
       {"unsigned", u"int", [](CZelMySQLPHPFieldInfo& f) { f.SetUnsigned(1); }, false},
-      {"auto-increment", u"int", [](CZelMySQLPHPFieldInfo& f) { f.SetAutoIncrement(1); },
-       false},
+      {"auto-increment", u"int", [](CZelMySQLPHPFieldInfo& f) { f.SetAutoIncrement(1); }, false},
       {"modifiers case", u"int zerofill",
        [](CZelMySQLPHPFieldInfo& f) { f.SetSQLTypeModifiers(u"zerofill"); }, true},
-      {"default", u"varchar(20)",
-       [](CZelMySQLPHPFieldInfo& f) { f.SetDefault(u"x", ZelString()); }, false},
+      {"default", u"varchar(20)", [](CZelMySQLPHPFieldInfo& f) { f.SetDefault(u"x", ZelString()); },
+       false},
       {"default not taken", u"text",
        [](CZelMySQLPHPFieldInfo& f) { f.SetDefault(u"x", ZelString()); }, true},
       {"values case", u"enum('a','b')",
        [](CZelMySQLPHPFieldInfo& f) { f.SetSQLTypeValues(u"'A','B'"); }, true},
-      {"values", u"enum('a','b')",
-       [](CZelMySQLPHPFieldInfo& f) { f.SetSQLTypeValues(u"'a','c'"); }, false},
+      {"values", u"enum('a','b')", [](CZelMySQLPHPFieldInfo& f) { f.SetSQLTypeValues(u"'a','c'"); },
+       false},
   };
   for (const auto& c : cases) {
     CZelMySQLPHPFieldInfo field;

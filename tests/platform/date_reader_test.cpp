@@ -84,19 +84,16 @@ TEST_P(DateReaderRejects, TextsOfNoFormOrDatesThatDoNotExist) {
   EXPECT_FALSE(ParseDateTimeText(GetParam()).has_value()) << ToUtf8(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DateReaderRejects,
-                         testing::Values(u"", u"   ", u"Now()", u"2024-13-01", u"2023-02-29",
-                                         u"2024-02-30", u"31/02/2024", u"13/13/2024", u"0000-00-00",
-                                         u"0000-00-00 00:00:00", u"2012-00-15", u"24:00", u"12:60",
-                                         u"12:00:60", u"13:00 PM", u"0:30 AM", u"2024-01-31 12",
-                                         u"2024-01", u"2024-01-31-05", u"2024-01/31", u"12/31",
-                                         u"1/2/3/4", u"2024-01-31 13:45 14:00", u"13:45:",
-                                         u"13:45.5", u"12345-1-1", u"0099-01-01", u"31 Foo 2024",
-                                         u"2024-01-31 13:45:00+02", u"2024-01-31 x",
-                                         u"\u0661\u0662:00"),
-                         [](const testing::TestParamInfo<const char16_t*>& info) {
-                           return test::CaseName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DateReaderRejects,
+    testing::Values(u"", u"   ", u"Now()", u"2024-13-01", u"2023-02-29", u"2024-02-30",
+                    u"31/02/2024", u"13/13/2024", u"0000-00-00", u"0000-00-00 00:00:00",
+                    u"2012-00-15", u"24:00", u"12:60", u"12:00:60", u"13:00 PM", u"0:30 AM",
+                    u"2024-01-31 12", u"2024-01", u"2024-01-31-05", u"2024-01/31", u"12/31",
+                    u"1/2/3/4", u"2024-01-31 13:45 14:00", u"13:45:", u"13:45.5", u"12345-1-1",
+                    u"0099-01-01", u"31 Foo 2024", u"2024-01-31 13:45:00+02", u"2024-01-31 x",
+                    u"\u0661\u0662:00"),
+    [](const testing::TestParamInfo<const char16_t*>& info) { return test::CaseName(info.param); });
 
 }  // namespace
 }  // namespace zel

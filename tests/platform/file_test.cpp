@@ -138,8 +138,8 @@ TEST(GuidTest, HasRegistryFormAndVersion4) {
   EXPECT_EQ(a[15], u'4');
   EXPECT_NE(ZelString(u"89AB").find(a[20]), ZelString::npos);
   for (char16_t c : a) {
-    bool ok = c == u'{' || c == u'}' || c == u'-' || (c >= u'0' && c <= u'9') ||
-              (c >= u'A' && c <= u'F');
+    bool ok =
+        c == u'{' || c == u'}' || c == u'-' || (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
     EXPECT_TRUE(ok);
   }
 }

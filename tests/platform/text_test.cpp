@@ -47,7 +47,9 @@ TEST(Utf8Test, CarriesCharactersOutsideTheBmpWhole) {
 
 TEST(Utf8Test, ReplacesMalformedInput) {
   EXPECT_EQ(ToUtf8(ZelString(1, char16_t(0xD800))), "\xef\xbf\xbd");
-  EXPECT_EQ(FromUtf8("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(FromUtf8("a\xff"
+                     "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(FromUtf8("\xc3"), u"\uFFFD");
   // An overlong form and an encoded surrogate are malformed.
   EXPECT_FALSE(IsValidUtf8("\xc0\xaf"));

@@ -1,5 +1,3 @@
-#include "query/filter_info.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 #include "model/class_factory.h"
 #include "model/memory_serializer.h"
 #include "model/test_filters.h"
+#include "query/filter_info.h"
 #include "query_test_util.h"
 
 namespace {

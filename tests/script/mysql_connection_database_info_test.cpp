@@ -33,11 +33,11 @@ class ConnectionDatabaseInfoTest : public zel::test::ScriptFixture {
 
 TEST_F(ConnectionDatabaseInfoTest, OffersTheMySQLCharacterSetsInOrderOnce) {
   const std::vector<ZelString> expected = {
-      u"armscii8", u"ascii",   u"big5",   u"binary", u"cp1250",  u"cp1251", u"cp1256",
-      u"cp1257",   u"cp850",   u"cp852",  u"cp866",  u"dec8",    u"euckr",  u"gb2312",
-      u"gbk",      u"geostd8", u"greek",  u"hebrew", u"hp8",     u"keybcs2", u"koi8r",
-      u"koi8u",    u"latin1",  u"latin2", u"latin5", u"latin7",  u"macce",  u"macroman",
-      u"sjis",     u"swe7",    u"tis620", u"ucs2",   u"ujis",    u"utf8"};
+      u"armscii8", u"ascii",   u"big5",   u"binary", u"cp1250", u"cp1251",  u"cp1256",
+      u"cp1257",   u"cp850",   u"cp852",  u"cp866",  u"dec8",   u"euckr",   u"gb2312",
+      u"gbk",      u"geostd8", u"greek",  u"hebrew", u"hp8",    u"keybcs2", u"koi8r",
+      u"koi8u",    u"latin1",  u"latin2", u"latin5", u"latin7", u"macce",   u"macroman",
+      u"sjis",     u"swe7",    u"tis620", u"ucs2",   u"ujis",   u"utf8"};
   EXPECT_EQ(Info().GetSupportedCharSets(), expected);
   EXPECT_EQ(Info().GetSupportedCharSets().size(), 34u);  // a second call does not add them again
   EXPECT_EQ(Info().GetDBType(), kDBTypeMySQLPHP);
@@ -67,8 +67,8 @@ TEST_F(ConnectionDatabaseInfoTest, NewDBAndSelectDBRenewItAndDeleteDBKeepsIt) {
 
 TEST_F(ConnectionDatabaseInfoTest, AFailedCreateLeavesTheNewDatabaseInfo) {
   AddTable();
-  EXPECT_THROW(connection_.Create(u"/nonexistent-folder/x.php", u"shop", u"localhost", 3306,
-                                  u"ann", u"pw", 0, 1, 0, 1),
+  EXPECT_THROW(connection_.Create(u"/nonexistent-folder/x.php", u"shop", u"localhost", 3306, u"ann",
+                                  u"pw", 0, 1, 0, 1),
                CZelMySQLPHPException);
   EXPECT_TRUE(Info().Tables.empty());
   EXPECT_EQ(Info().GetSupportedCharSets().size(), 34u);

@@ -82,9 +82,9 @@ TEST(AtomicOutputTest, ReportsFailuresAndCleansUp) {
     CZelAtomicOutput output(dir.Path("missing/out.php"), false);
     FAIL() << "no error";
   } catch (const CZelHostError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "No temporary file can be made beside the output file \"" +
-                  dir.Path("missing/out.php") + "\": No such file or directory.");
+    EXPECT_EQ(std::string(error.what()), "No temporary file can be made beside the output file \"" +
+                                             dir.Path("missing/out.php") +
+                                             "\": No such file or directory.");
   }
   // A folder in the way of the target: the rename fails, the temporary file goes.
   std::string target = dir.Path("taken");

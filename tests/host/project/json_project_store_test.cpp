@@ -178,8 +178,9 @@ TEST(JsonProjectStoreTest, ProtectedValueWithoutItsKeyIsAnError) {
   } catch (const CZelHostError& error) {
     EXPECT_EQ(std::string(error.what()),
               "The protected value of the key \"UserPass\" of the section \"Common\" in the "
-              "project file \"" + path + "\" cannot be read. The key file \"" +
-                  dir.Path("missing.key") + "\" of the protected values does not exist.");
+              "project file \"" +
+                  path + "\" cannot be read. The key file \"" + dir.Path("missing.key") +
+                  "\" of the protected values does not exist.");
   }
   EXPECT_EQ(other.Dump(), "[Kept]\n");  // the tree is as it was
 }
@@ -356,9 +357,10 @@ TEST(JsonProjectStoreTest, RefusesAProtectedValueInTheClear) {
     FAIL() << "no error";
   } catch (const CZelHostError& error) {
     EXPECT_EQ(std::string(error.what()),
-              "The project file \"" + path + "\" holds the key \"UserPass\" of the section "
-              "\"Common\" of the section \"Connection\" in the clear, where a protected value "
-              "belongs; it is not used: protected values are read only sealed.");
+              "The project file \"" + path +
+                  "\" holds the key \"UserPass\" of the section "
+                  "\"Common\" of the section \"Connection\" in the clear, where a protected value "
+                  "belongs; it is not used: protected values are read only sealed.");
   }
   EXPECT_THROW(store.ReadString(u"Other", u"", 1), CZelHostError);  // a number neither
   store.CloseSection();
