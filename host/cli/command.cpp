@@ -59,10 +59,9 @@ class CZelLibrarySession {
 
 std::string OpenLine(const std::string& runner_path, const std::string& key) {
   const std::string name = VisibleText(std::filesystem::path(runner_path).filename().string());
-  return "Open https://YOUR-WEB-SERVER/PATH/" + RawUrlEncode(std::filesystem::path(runner_path)
-                                                                 .filename()
-                                                                 .string()) +
-         "?key=" + key + " in a browser, or run php " + name + " on the web server.";
+  return "Open https://YOUR-WEB-SERVER/PATH/" +
+         RawUrlEncode(std::filesystem::path(runner_path).filename().string()) + "#key=" + key +
+         " in a browser, or run php " + name + " on the web server.";
 }
 
 int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

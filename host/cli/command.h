@@ -22,7 +22,9 @@ struct ZelTerminal {
 // Names and paths in everything written to `err` appear with control characters escaped.
 // `key_path` is the key file of the project's protected values (empty: the default one).
 // The line printed after a runner is written, on standard output (also with --quiet): the
-// address to open, with the access key, and the command line's alternative.
+// address to open, with the access key after '#' (a browser sends no part of the address after
+// '#', so the key reaches no server's log; the page posts it), and the command line's
+// alternative.
 std::string OpenLine(const std::string& runner_path, const std::string& key);
 
 int RunZelMySQLPHP(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

@@ -34,8 +34,10 @@ inline constexpr int kMaxThreads = 8;
 // What the conversion writes: the runner with its data folder (the streamed run), or the single
 // PHP script of every statement.
 enum class ZelOutputFormat { kRunner, kScript };
-// The time budget of one HTTP request of the runner: well below a 30-second max_execution_time.
-inline constexpr int kDefaultStepSeconds = 10;
+// The time budget of one HTTP request of the runner: 3 seconds, so that the page, which sends
+// request after request, shows progress every few seconds whatever a server's buffers hold back
+// until a request ends; well below a 30-second max_execution_time.
+inline constexpr int kDefaultStepSeconds = 3;
 inline constexpr int kMaxStepSeconds = 300;
 // The statements one HTTP request of the runner may run before it ends its step: 0, the
 // default, sets no limit besides the time budget. A limit by count keeps the steps the same on

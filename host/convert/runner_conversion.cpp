@@ -90,6 +90,13 @@ void WriteRunnerConversion(
   manifest.steps = parts.Steps();
   manifest.data_folder = output.DataFolderName();
   manifest.tables = steps.Tables();
+  const ZelStepMeta& largest = parts.LargestStatementMeta();
+  if (largest.kind == ZelStepKind::kRows && largest.table >= 0 &&
+      largest.table < static_cast<int64_t>(manifest.tables.size())) {
+    manifest.largest_statement_table = manifest.tables[static_cast<size_t>(largest.table)].name;
+    manifest.largest_statement_rows = largest.rows;
+  }
+  manifest.number_texts = NumberTextProbes();
   manifest.views = steps.Views();
   manifest.triggers = steps.Triggers();
   manifest.checks = steps.Checks();

@@ -11,11 +11,11 @@ int64_t CZelRunnerSteps::AddTable(const CZelMySQLPHPTableInfo& info, const ZelTa
   table.name = zel::ToUtf8(info.GetName());
   table.rows = rows;
   std::vector<std::string> names;
-  std::vector<ZelExactColumn> exact;
+  std::vector<ZelChecksumColumn> exact;
   for (size_t c = 0; c < info.Fields.size() && c < plan.columns.size(); ++c) {
     if (!info.Fields[c]->GetSelected()) continue;
     names.push_back(zel::ToUtf8(info.Fields[c]->GetName()));
-    exact.push_back(ExactColumnOf(plan.columns[c]));
+    exact.push_back(ChecksumColumnOf(plan.columns[c]));
   }
   // Verification goes in chunks of a primary key of one integer column.
   if (plan.primary_key) {
@@ -28,8 +28,9 @@ int64_t CZelRunnerSteps::AddTable(const CZelMySQLPHPTableInfo& info, const ZelTa
     }
   }
   table.row_text = RowTextExpression(names, exact);
-  checksum_ = std::make_unique<CZelTableChecksum>(std::move(exact));
+  checksum_ = std::make_unique<CZelTableChecksum>(exact);
   if (checksum_->HasExactColumns()) table.checksum = checksum_->Sum();
+  table.number_sums = NumberSums(names, exact, *checksum_);
   tables_.push_back(std::move(table));
   return static_cast<int64_t>(tables_.size()) - 1;
 }
@@ -56,4 +57,7 @@ void CZelRunnerSteps::RowValue(size_t column, const ZelSourceValue& value, ZelTa
 
 void CZelRunnerSteps::EndTable() {
   if (checksum_ && checksum_->HasExactColumns()) tables_.back().checksum = checksum_->Sum();
+  if (checksum_) {
+    for (ZelNumberSum& sum : tables_.back().number_sums) sum.checksum = checksum_->Sum(sum.group);
+  }
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <utility>
@@ -117,6 +118,40 @@ std::string LittleEndian32(uint32_t value) {
   return bytes;
 }
 
+// The SHA-256 of each chunk of bytes given in pieces of any size.
+class CZelChunkSha256 {
+ public:
+  explicit CZelChunkSha256(int64_t chunk_bytes) : chunk_bytes_(chunk_bytes) {}
+
+  void Add(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const size_t take =
+          static_cast<size_t>(std::min<int64_t>(chunk_bytes_ - filled_, bytes.size()));
+      hash_.Add(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      filled_ += static_cast<int64_t>(take);
+      if (filled_ == chunk_bytes_) Close();
+    }
+  }
+  // The digests, the last chunk's included.
+  std::vector<std::string> Finish() {
+    if (filled_ > 0) Close();
+    return std::move(digests_);
+  }
+
+ private:
+  void Close() {
+    digests_.push_back(hash_.HexDigest());
+    hash_ = CZelSha256();
+    filled_ = 0;
+  }
+
+  int64_t chunk_bytes_;
+  int64_t filled_ = 0;
+  CZelSha256 hash_;
+  std::vector<std::string> digests_;
+};
+
 }  // namespace
 
 bool GzipPays(int64_t member_bytes, int64_t sql_bytes) {
@@ -181,7 +216,8 @@ ZelDeflatedText DeflateDataPartText(const std::string& text, const std::string& 
 }
 
 ZelDataPart WriteDataPartFile(const std::string& scratch, const std::string& target,
-                              std::string_view head, const ZelDeflatedText* deflated) {
+                              std::string_view head, const ZelDeflatedText* deflated,
+                              int64_t chunk_bytes) {
   ZelDataPart part;
   part.file = std::filesystem::path(target).filename().string();
   std::string head_deflated;
@@ -198,9 +234,11 @@ ZelDataPart WriteDataPartFile(const std::string& scratch, const std::string& tar
 
   CZelPartOutput out(target, kPartWhat);
   CZelSha256 hash;
+  CZelChunkSha256 chunks(chunk_bytes);
   auto put = [&](std::string_view bytes) {
     out.Write(bytes);
     hash.Add(bytes);
+    chunks.Add(bytes);
   };
   put(kPartExitLine);
   if (part.gzip) {
@@ -229,6 +267,7 @@ ZelDataPart WriteDataPartFile(const std::string& scratch, const std::string& tar
     });
   }
   part.sha256 = hash.HexDigest();
+  part.chunk_sha256 = chunks.Finish();
   part.bytes = out.Bytes();
   out.Close(true);
   return part;

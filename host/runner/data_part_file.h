@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/runner/runner_contract.h"
 
@@ -14,6 +15,10 @@
 inline constexpr int kGzipPaysPercent = 90;
 // zlib's fastest level: the host writes as fast as it reads, the runner decompresses cheaply.
 inline constexpr int kGzipLevel = 1;
+// The bytes of a part's file under each SHA-256 of the manifest's chunk_sha256 (the last chunk
+// holds the rest): the runner checks each chunk it reads before it runs a statement from it, and
+// holds one chunk in memory at a time.
+inline constexpr int64_t kPartChunkBytes = int64_t{1} << 20;
 
 // A data part as the manifest lists it.
 struct ZelDataPart {
@@ -24,6 +29,8 @@ struct ZelDataPart {
   int64_t first_step = 0;  // the steps of its statements
   int64_t last_step = 0;
   std::string sha256;  // of the whole file
+  // Of each chunk of the file in order: bytes [i * chunk, (i + 1) * chunk), the last one shorter.
+  std::vector<std::string> chunk_sha256;
 };
 
 // A part's SQL text (without its head line) deflated on its own into a side file: a raw deflate
@@ -60,7 +67,9 @@ ZelDeflatedText DeflateDataPartText(const std::string& text, const std::string& 
 // `deflated` (the text `scratch` deflated) when `deflated` is given and the member pays, else
 // plain, copied from `scratch`. `scratch` is read only for a plain part; a text whose member
 // pays whatever its head may therefore be gone. Returns the figures of the file (its name is
-// `target`'s, the steps are left to the caller). Safe to run on several threads at once for
-// different parts. Throws CZelHostError naming the file.
+// `target`'s, the steps are left to the caller), its SHA-256 whole and by chunks of
+// `chunk_bytes`. Safe to run on several threads at once for different parts. Throws
+// CZelHostError naming the file.
 ZelDataPart WriteDataPartFile(const std::string& scratch, const std::string& target,
-                              std::string_view head, const ZelDeflatedText* deflated);
+                              std::string_view head, const ZelDeflatedText* deflated,
+                              int64_t chunk_bytes = kPartChunkBytes);

@@ -52,7 +52,11 @@ int64_t CZelDataPartWriter::TextBytes() const { return static_cast<int64_t>(file
 
 void CZelDataPartWriter::MeasureLastStatement() {
   if (statement_start_ < 0) return;
-  largest_ = std::max(largest_, TextBytes() - statement_start_);
+  const int64_t bytes = TextBytes() - statement_start_;
+  if (bytes > largest_) {
+    largest_ = bytes;
+    largest_meta_ = current_;
+  }
   statement_start_ = -1;
 }
 
@@ -63,6 +67,7 @@ void CZelDataPartWriter::BeforeStatement() {
   if (part.first_step == 0) part.first_step = step_;
   part.last_step = step_;
   if (next_.kind != ZelStepKind::kSession) holds_statement_ = true;
+  current_ = next_;
   wrote_[static_cast<size_t>(next_.kind)] = true;
   try {
     file_->Append(StepLine(step_, next_, line_feed_));

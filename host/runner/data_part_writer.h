@@ -60,9 +60,10 @@ class CZelDataPartWriter {
   int64_t Steps() const { return step_; }
   // Whether a statement of `kind` was written.
   bool Wrote(ZelStepKind kind) const { return wrote_[static_cast<size_t>(kind)]; }
-  // Bytes of the largest statement with its framing, as MySQL receives it at most; complete
-  // once Finish has run.
+  // Bytes of the largest statement with its framing, as MySQL receives it at most, and what
+  // its metadata line said of it (the first one of that size); complete once Finish has run.
   int64_t LargestStatement() const { return largest_; }
+  const ZelStepMeta& LargestStatementMeta() const { return largest_meta_; }
 
  private:
   // A part whose text is complete, as its background tasks leave it.
@@ -91,6 +92,8 @@ class CZelDataPartWriter {
   ZelStepMeta next_;
   int64_t step_ = 0;
   int64_t largest_ = 0;
+  ZelStepMeta largest_meta_;
+  ZelStepMeta current_;           // what the current statement is, from its BeforeStatement on
   int64_t statement_start_ = -1;  // where the current statement began; -1: none yet
   bool holds_statement_ = false;  // the current part holds a statement besides session ones
   // Per part so far: first and last step (0 while it has none).

@@ -54,15 +54,28 @@ std::string ManifestJson(const ZelManifest& m) {
                      {"gzip", p.gzip},
                      {"first_step", p.first_step},
                      {"last_step", p.last_step},
-                     {"sha256", p.sha256}});
+                     {"sha256", p.sha256},
+                     {"chunk_sha256", p.chunk_sha256}});
   }
   json tables = json::array();
   for (const ZelManifestTable& t : m.tables) {
+    json sums = json::array();
+    for (const ZelNumberSum& sum : t.number_sums) {
+      sums.push_back({{"type", std::string(NumberGroupType(sum.group))},
+                      {"columns", sum.columns},
+                      {"row_text", sum.row_text},
+                      {"checksum", sum.checksum}});
+    }
     tables.push_back({{"name", t.name},
                       {"rows", t.rows},
                       {"order_key", TextOrNull(t.order_key)},
                       {"row_text", TextOrNull(t.row_text)},
-                      {"checksum", TextOrNull(t.checksum)}});
+                      {"checksum", TextOrNull(t.checksum)},
+                      {"number_sums", sums}});
+  }
+  json number_texts = json::array();
+  for (const ZelNumberProbe& probe : m.number_texts) {
+    number_texts.push_back({{"type", probe.type}, {"value", probe.value}, {"text", probe.text}});
   }
   // In the order of the documentation; the runner reads the keys by name.
   json manifest = {
@@ -84,10 +97,15 @@ std::string ManifestJson(const ZelManifest& m) {
       {"step_seconds", m.step_seconds},
       {"step_statements", m.step_statements},
       {"largest_statement", m.largest_statement},
+      {"largest_statement_table", TextOrNull(m.largest_statement_table)},
+      {"largest_statement_rows",
+       m.largest_statement_table.empty() ? json(nullptr) : json(m.largest_statement_rows)},
       {"data_folder", m.data_folder},
+      {"chunk_bytes", m.chunk_bytes},
       {"parts", parts},
       {"steps", m.steps},
       {"tables", tables},
+      {"number_texts", number_texts},
       {"views", m.views},
       {"triggers", m.triggers},
       {"checks", m.checks},

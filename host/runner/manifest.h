@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "host/runner/data_part_file.h"
+#include "host/runner/table_checksum.h"
 
 struct ZelManifestTable {
   std::string name;  // on MySQL
   int64_t rows = 0;
   std::string order_key;  // the backquoted single-column integer primary key; empty: none
-  std::string row_text;   // RowTextExpression; empty: no exact column
+  std::string row_text;   // RowTextExpression of the exact columns; empty: no exact column
   std::string checksum;   // decimal; empty: no exact column
+  // The sums of its DOUBLE and of its DECIMAL columns, where it has such columns.
+  std::vector<ZelNumberSum> number_sums;
 };
 
 // The oldest servers planned for: utf8mb4 keys of 3072 bytes and the JSON-free DDL written.
@@ -37,15 +40,23 @@ struct ZelManifest {
   std::string min_mariadb = kMinMariaDB;
   bool drop_database = false;
   bool delete_after = false;
-  int step_seconds = 10;
+  int step_seconds = 3;
   // The statements of the data (and chunks of the verification) that one HTTP request of the
   // runner takes at most, besides step_seconds; 0: no such limit. The command line ignores it.
   int64_t step_statements = 0;
   int64_t largest_statement = 0;
-  std::string data_folder;  // its name beside the runner: "shop.data"
+  // The table of the largest statement and its rows where that statement is an INSERT (a row
+  // alone larger than the server's max_allowed_packet, which a smaller --batch-bytes cannot
+  // split, when the rows are 1); empty and 0 otherwise.
+  std::string largest_statement_table;
+  int64_t largest_statement_rows = 0;
+  std::string data_folder;                // its name beside the runner: "shop.data"
+  int64_t chunk_bytes = kPartChunkBytes;  // of the parts' chunk_sha256
   std::vector<ZelDataPart> parts;
   int64_t steps = 0;
   std::vector<ZelManifestTable> tables;
+  // The values whose text the runner asks of the server (NumberTextProbes).
+  std::vector<ZelNumberProbe> number_texts;
   std::vector<std::string> views;
   std::vector<std::string> triggers;
   std::vector<std::string> checks;

@@ -41,7 +41,9 @@ HeadlessBrowser::HeadlessBrowser() {
   }
 }
 
-ProcessResult HeadlessBrowser::DumpDom(const std::string& url) const {
+ProcessResult HeadlessBrowser::DumpDom(const std::string& url,
+                                       std::chrono::milliseconds virtual_time,
+                                       std::chrono::milliseconds limit) const {
   TempFolder profile("zel-e2e-chromium-");
   // No sandbox: the tests may run as root in a container, where Chromium's sandbox cannot
   // start. No GPU, no first-run work, no network beyond the page's own server.
@@ -54,9 +56,12 @@ ProcessResult HeadlessBrowser::DumpDom(const std::string& url) const {
                                    "--disable-extensions",
                                    "--disable-background-networking",
                                    "--user-data-dir=" + profile.path(),
-                                   "--dump-dom",
-                                   url};
-  return RunProcess(argv, "", std::chrono::seconds(120));
+                                   "--dump-dom"};
+  if (virtual_time.count() > 0) {
+    argv.push_back("--virtual-time-budget=" + std::to_string(virtual_time.count()));
+  }
+  argv.push_back(url);
+  return RunProcess(argv, "", limit);
 }
 
 std::string HeadlessBrowser::AutoPostPage(const std::string& url, const FormFields& fields) {

@@ -4,6 +4,7 @@
 // submits a form by script as it loads (AutoPostPage).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "e2e/http_client.h"
@@ -18,8 +19,13 @@ class HeadlessBrowser {
   bool available() const { return !chromium_.empty(); }
 
   // Loads `url` and gives the document the browser has after loading it, as HTML (in out),
-  // with its own profile in a temporary folder, so that runs share nothing.
-  ProcessResult DumpDom(const std::string& url) const;
+  // with its own profile in a temporary folder, so that runs share nothing. With
+  // `virtual_time`, the browser first lets the page's scripts run for that much of its virtual
+  // time, which stands still while a request of the page is under way: a page that sends
+  // request after request is dumped once it has sent its last (within `limit`).
+  ProcessResult DumpDom(const std::string& url,
+                        std::chrono::milliseconds virtual_time = std::chrono::milliseconds(0),
+                        std::chrono::milliseconds limit = std::chrono::seconds(120)) const;
 
   // A page that, when loaded, posts `fields` to `url` by script (the browser then shows the
   // answer), for the requests that a browser makes only from a form.

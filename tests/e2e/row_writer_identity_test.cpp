@@ -40,7 +40,7 @@ std::string RunnerText(const RunnerOutput& output) {
   const std::string id = manifest.value("conversion", "");
   for (const char* field : {"conversion", "created", "key_sha256"}) manifest.erase(field);
   for (auto& part : manifest["parts"]) {
-    for (const char* field : {"bytes", "sha256"}) part.erase(field);
+    for (const char* field : {"bytes", "sha256", "chunk_sha256"}) part.erase(field);
   }
   std::string text = manifest.dump(1) + "\n";
   for (const std::string& path : output.parts) {

@@ -1,12 +1,16 @@
 // The page a person sees, read with a real browser (headless Chromium): the progress of a run
 // interrupted half-way, the server's error text of a failed step (markup in it shows as text
 // and runs nothing), and "Complete" with the counts per table once done. Names holding markup
-// show as they are.
+// show as they are. The address as the host prints it, with the key after '#', opens the page;
+// the page's own script runs the load to the end by requests of one step each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "e2e/headless_browser.h"
 #include "e2e/html_text.h"
@@ -75,6 +79,61 @@ TEST_F(StreamedRunInBrowser, ShowsProgressTheEscapedErrorAndComplete) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find(kMarkupNameTable), std::string::npos) << text;
+}
+
+// The address as printed (the key after '#', which no request carries) opens the status page:
+// its key page's script posts the key. Start (posted here by a page of the test, as a press of
+// the button) runs one step; from there the page's script sends each next step itself and shows
+// each answer in place, to Complete. PHP compresses every answer and may not be told otherwise
+// (ini_set is disabled), and the browser takes gzip. Each request adds its lines to the log with
+// the progress it left: one per step of kStepStatements statements, the progress going up to 100.
+TEST_F(StreamedRunInBrowser, ThePageRunsTheLoadToCompleteFromTheAddressWithTheKeyAfterTheHash) {
+  if (!browser_.available()) GTEST_SKIP() << "chromium is not installed (package chromium)";
+  ASSERT_NO_FATAL_FAILURE(Convert());
+  StartWebServer({"zlib.output_compression=1", "disable_functions=ini_set,set_time_limit"});
+
+  const std::string status = Dom(RunnerUrl() + "#key=" + output_.key);
+  EXPECT_NE(status.find("<form id=\"zel-next\" method=\"post\" action=\"shop.php\">"),
+            std::string::npos)
+      << status;
+  EXPECT_NE(VisibleText(status).find("Every check passed"), std::string::npos) << status;
+  EXPECT_EQ(CountRows(kBulkTable), -1) << "opening the page changed something";
+  EXPECT_EQ(web_->Log().find(output_.key), std::string::npos)
+      << "the key reached the server's log:\n"
+      << web_->Log();
+
+  const std::string start = work_->path() + "/start.html";
+  std::ofstream(start) << HeadlessBrowser::AutoPostPage(RunnerUrl(),
+                                                        {{"key", output_.key}, {"action", "run"}});
+  const ProcessResult dump =
+      browser_.DumpDom("file://" + start, std::chrono::minutes(10), std::chrono::minutes(10));
+  ASSERT_EQ(dump.exit_code, 0) << dump.Describe() << "\n" << dump.err;
+  const std::string& page = dump.out;
+  EXPECT_NE(page.find("<div id=\"zel-page\" data-state=\"complete\" data-next=\"none\""),
+            std::string::npos)
+      << page;
+  EXPECT_TRUE(SaysComplete(page)) << VisibleText(page);
+  const std::string rows = std::to_string(kBulkRows);
+  EXPECT_NE(VisibleText(page).find(std::string(kBulkTable) + " " + rows + " " + rows + " matches"),
+            std::string::npos)
+      << VisibleText(page);
+
+  static const std::regex step(R"re(<div class="zel-step" data-percent="([0-9.]+)")re");
+  std::vector<double> percents;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), step); it != std::sregex_iterator();
+       ++it) {
+    percents.push_back(std::stod((*it)[1]));
+  }
+  const long long statements = DataStatements(output_);
+  EXPECT_EQ(percents.size(), static_cast<size_t>(statements / kStepStatements + 1))
+      << statements << " statements, " << kStepStatements << " a request";
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
+      << ::testing::PrintToString(percents);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100.0);
+  EXPECT_GE(std::set<double>(percents.begin(), percents.end()).size(), 3u);
+  EXPECT_EQ(Differences(), std::vector<std::string>{});
+  EXPECT_EQ(web_->PhpMessages(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A step that the server refuses half-way through the load: the page shows at once the table,
-// the rows of the batch that failed and the server's error (escaped: a trigger's error text
-// holds markup), and what to do; the next request answers HTTP 500 with that report and
+// A step that the server refuses half-way through the load: the page (HTTP 500) shows at once the
+// table, the rows of the batch that failed and the server's error (escaped: a trigger's error
+// text holds markup), and what to do; the next request answers HTTP 500 with that report and
 // changes nothing; once the cause is fixed on the server, a reload resumes and completes.
 #include <gtest/gtest.h>
 
@@ -51,9 +51,9 @@ TEST_P(StreamedRunFailure, IsShownEscapedAnsweredWith500AndResumesOnceFixed) {
   web_->SetEnvironment("ZELMYSQLPHP_CRASH_AT", "");
   web_->Start();
 
-  // The failure, shown at once in the page being sent.
+  // The failure, shown in the page of the request that met it, under 500.
   const RunnerPage& failed = session.Reload();
-  ExpectPage(failed, 200);
+  ExpectPage(failed, 500);
   const std::string text = VisibleText(failed.response.body);
   EXPECT_NE(text.find(error_text), std::string::npos) << text;
   EXPECT_NE(text.find(kBulkTable), std::string::npos) << text;

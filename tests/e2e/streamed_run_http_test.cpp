@@ -1,20 +1,19 @@
 // The streamed run over HTTP, through PHP's built-in web server under a shared host's limits
 // (memory_limit=128M): a database converted by the host runs to "Complete" in steps of a count of
-// statements, each page answered with HTTP 200, valid HTML and streamed as it is made, and every
-// value on the server equals the source; nothing is given or done without the key, and a second
-// run after completion changes nothing.
+// statements, each page answered with HTTP 200 and valid HTML, and every value on the server
+// equals the source; without the key a request gets the key page, which names nothing, and
+// nothing is done; a second run after completion changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <optional>
+#include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/html_text.h"
+#include "e2e/html_validator.h"
 #include "e2e/source_comparison.h"
-#include "e2e/sql_client.h"
 #include "e2e/sql_text.h"
 #include "e2e/streamed_database.h"
 #include "e2e/streamed_run_test.h"
@@ -30,33 +29,14 @@ struct DataCase {
 
 void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
-class StreamedRunOverHttp : public StreamedRunTest, public ::testing::WithParamInterface<DataCase> {
- protected:
-  // Waits until a connection to the server waits for a metadata lock; false when none does
-  // within two minutes.
-  bool SomeoneWaitsForTheLock() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Rows("SELECT COUNT(*) FROM information_schema.PROCESSLIST"
-               " WHERE STATE = 'Waiting for table metadata lock';") != "0\n") {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-};
+class StreamedRunOverHttp : public StreamedRunTest,
+                            public ::testing::WithParamInterface<DataCase> {};
 
-// Whether the page's first progress line ("N of M") arrived in an earlier read than its last
-// bytes: the page was sent while it was being made, not all at its end.
-bool ProgressArrivedBeforeTheEnd(const HttpResponse& response) {
-  static const std::regex progress(R"([0-9]+ of [0-9]+)");
+// The value of the page's progress bar (<progress id="zel-bar" ... value="37.5">); -1 without one.
+double ProgressBarValue(const std::string& html) {
+  static const std::regex bar(R"re(<progress id="zel-bar" max="100" value="([0-9.]+)")re");
   std::smatch match;
-  if (!std::regex_search(response.body, match, progress) || response.chunks.size() < 2) {
-    return false;
-  }
-  const size_t end = static_cast<size_t>(match.position(0) + match.length(0)) - 1;
-  return response.ChunkHolding(end) < response.chunks.size() - 1;
+  return std::regex_search(html, match, bar) ? std::stod(match[1]) : -1.0;
 }
 
 TEST_P(StreamedRunOverHttp, RunsToCompleteInStepsWithEveryValueEqual) {
@@ -77,44 +57,31 @@ TEST_P(StreamedRunOverHttp, RunsToCompleteInStepsWithEveryValueEqual) {
   }
   ASSERT_GE(CountRows(kBulkTable), 0) << "the bulk table was never created";
   ASSERT_LT(CountRows(kBulkTable), kBulkRows) << "the bulk table was loaded in one request";
-  // A page is sent while it is made: a transaction that has read the bulk table holds it (a
-  // shared metadata lock) until the page that reports the table's last rows has arrived that far
-  // and the index that the runner adds after those rows waits for the lock. The rest of that page
-  // can only come after.
-  std::optional<SqlClient> holder;
-  ASSERT_NO_THROW(holder.emplace(*server_));
-  ASSERT_NO_THROW(
-      holder->Run(std::string("START TRANSACTION; SELECT COUNT(*) FROM ") + kBulkTable + ";"));
-  const std::string all_rows = std::string(kBulkTable) + ": " + std::to_string(kBulkRows) + " of " +
-                               std::to_string(kBulkRows) + " rows";
-  bool waited = false;
-  session.SetReader([&](const std::string& body) {
-    if (!holder || body.find(all_rows) == std::string::npos) return;
-    waited = SomeoneWaitsForTheLock();
-    holder.reset();
-  });
   const RunnerPage& last = session.RunToEnd();
-  session.SetReader(nullptr);
   ASSERT_TRUE(SaysComplete(last.response.body))
       << last.request << ": " << last.response.Describe() << "\n"
       << VisibleText(last.response.body);
-  EXPECT_TRUE(waited) << "the page that reported \"" << all_rows
-                      << "\" ended before the index of the table";
 
+  // Every page is sent whole once its request is done, with the progress it left: the bar
+  // goes up from page to page to 100 on the last.
   size_t posts = 0;
-  size_t streamed = 0;
+  std::vector<double> percents;
   for (const RunnerPage& page : session.pages()) {
     ExpectPage(page, 200);
-    if (page.request.rfind("POST", 0) == 0) ++posts;
-    if (ProgressArrivedBeforeTheEnd(page.response)) ++streamed;
+    if (page.request.rfind("POST", 0) != 0) continue;
+    ++posts;
+    percents.push_back(ProgressBarValue(page.response.body));
   }
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
+      << ::testing::PrintToString(percents);
+  EXPECT_EQ(percents.back(), 100.0);
+  EXPECT_GE(std::set<double>(percents.begin(), percents.end()).size(), 3u);
   // Each request runs kStepStatements statements of the data, the last one the rest: when they
   // divide evenly, the rest is only the session's step at the end, which counts as none.
   const long long statements = DataStatements(output_);
   ASSERT_GT(statements, 2 * kStepStatements) << "the load should take several requests";
   EXPECT_EQ(posts, static_cast<size_t>(statements / kStepStatements + 1))
       << statements << " statements, " << kStepStatements << " a request";
-  EXPECT_GT(streamed, 0u) << "no page arrived in pieces";
 
   EXPECT_EQ(Differences(), std::vector<std::string>{});
   // After completion only the completion mark remains.
@@ -129,13 +96,14 @@ INSTANTIATE_TEST_SUITE_P(Streamed, StreamedRunOverHttp,
                            return std::string(info.param.name);
                          });
 
-// A request without the right key: what it sends, and whether it comes before or after the run.
+// A request without the right key: what it sends, and the status of its answer, the key page.
 struct KeylessRequest {
   const char* name;
   bool post;
   // The query of the address and the form fields of a POST; "@KEY@" is the right key.
   std::string query;
   FormFields fields;
+  int status = 403;  // 200 for a GET without any key: the address holds it after '#'
 };
 
 std::string WithKey(std::string text, const std::string& key) {
@@ -146,8 +114,8 @@ std::string WithKey(std::string text, const std::string& key) {
 
 class StreamedRunKeyTest : public StreamedRunTest {
  protected:
-  // Sends each request; expects HTTP 403, no row or name of the data in the answer, and the
-  // database unchanged.
+  // Sends each request; expects its status, the key page (its form, valid HTML, nothing of the
+  // product, the data or the server in it) and the database unchanged.
   void ExpectRefused(const std::vector<KeylessRequest>& requests) {
     const std::string before = TargetSnapshot();
     for (const KeylessRequest& request : requests) {
@@ -158,8 +126,16 @@ class StreamedRunKeyTest : public StreamedRunTest {
       const std::string target = output_.url_path + WithKey(request.query, output_.key);
       const HttpResponse response =
           request.post ? HttpPost(web_->port(), target, fields) : HttpGet(web_->port(), target);
-      EXPECT_EQ(response.status, 403) << request.name << ": " << response.Describe();
+      EXPECT_EQ(response.status, request.status) << request.name << ": " << response.Describe();
       EXPECT_EQ(response.body.find(kBulkTable), std::string::npos) << request.name;
+      EXPECT_NE(response.body.find("<form id=\"key\" method=\"post\""), std::string::npos)
+          << request.name << ":\n"
+          << response.body;
+      std::string lower = response.body;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(lower.find("zel"), std::string::npos) << request.name << ": names the product";
+      const HtmlCheck check = CheckHtml(response.body);
+      EXPECT_TRUE(check.Valid()) << request.name << ":\n" << check.messages;
       EXPECT_EQ(TargetSnapshot(), before) << request.name;
     }
   }
@@ -175,8 +151,8 @@ class StreamedRunKeyTest : public StreamedRunTest {
   }
 };
 
-// The parts give nothing over HTTP; requests without or with a wrong key are refused with 403
-// and change nothing, before the run and after it.
+// The parts give nothing over HTTP; requests without or with a wrong key get the key page (a
+// wrong key under 403) and change nothing, before the run and after it.
 TEST_F(StreamedRunKeyTest, NothingIsGivenOrDoneWithoutTheKey) {
   ASSERT_NO_FATAL_FAILURE(Convert());
   StartWebServer();
@@ -193,7 +169,7 @@ TEST_F(StreamedRunKeyTest, NothingIsGivenOrDoneWithoutTheKey) {
   std::string upper = output_.key;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::vector<KeylessRequest> requests = {
-      {"GET without a key", false, "", {}},
+      {"GET without a key", false, "", {}, 200},
       {"GET with a wrong key", false, "?key=" + wrong, {}},
       {"GET with the key in upper case", false, "?key=" + upper, {}},
       {"GET with the key cut short", false, "?key=" + output_.key.substr(0, 31), {}},

@@ -38,11 +38,28 @@ function zel_check_php($m)
     return $fails;
 }
 
-// Sentences on the data folder: every part there, of its size, of this conversion.
-function zel_check_parts($m, $folder)
+// A check before the first write that needs more than this request's time: the hashing of the
+// data parts, which the next request resumes at `$place` (see zel_check_part_hashes). Nothing
+// has been written.
+class ZelChecking extends ZelStop
+{
+    public $place;
+
+    public function __construct($place, $done, $total)
+    {
+        parent::__construct('Checking the data parts against their SHA-256: ' . zel_mib($done) . ' of '
+            . zel_mib($total) . ' so far. Nothing was written yet; the next request goes on with the check.', 200);
+        $this->place = $place;
+    }
+}
+
+// Sentences on the data folder: every part there, of its size, of this conversion, and with
+// `$hashes` every byte of it as written (zel_check_part_hashes, all at once).
+function zel_check_parts($m, $folder, $hashes = true)
 {
     $fails = array();
     $count = count($m['parts']);
+    $good = array();
     foreach ($m['parts'] as $i => $part) {
         $path = $folder . '/' . $part['file'];
         $where = $m['data_folder'] . '/' . $part['file'];
@@ -71,9 +88,183 @@ function zel_check_parts($m, $folder)
         if (rtrim($first, "\r\n") !== $expected) {
             $fails[] = "The data part $where belongs to another conversion (or is not part "
                 . ($i + 1) . " of $count): upload the data folder made with this script.";
+            continue;
         }
+        $good[] = $i + 1;
+    }
+    if ($hashes) {
+        $hashed = zel_check_part_hashes($m, $folder, $good, null, INF);
+        $fails = array_merge($fails, $hashed['fails']);
     }
     return $fails;
+}
+
+// Checks the parts numbered in `$parts` (from 1), in order, chunk by chunk against the
+// manifest's chunk_sha256, from `$place` ("part.chunk", the next chunk to hash; null: from the
+// start) until done or `$deadline` (microtime) has come, after at least one chunk. Returns the
+// sentences on the chunks that differ (one per part), the place to go on from (null when every
+// chunk is checked) and the bytes checked before the place, of all.
+function zel_check_part_hashes($m, $folder, $parts, $place, $deadline)
+{
+    $size = isset($m['chunk_bytes']) && (int)$m['chunk_bytes'] > 0 ? (int)$m['chunk_bytes'] : 1048576;
+    $from = array(0, 0);
+    if (is_string($place) && preg_match('/^([0-9]{1,9})\.([0-9]{1,12})$/', $place, $p)) {
+        $from = array((int)$p[1], (int)$p[2]);
+    }
+    $fails = array();
+    $total = 0;
+    $done = 0;
+    foreach ($parts as $n) {
+        $total += (int)$m['parts'][$n - 1]['bytes'];
+    }
+    $took = false;
+    foreach ($parts as $n) {
+        $part = $m['parts'][$n - 1];
+        $bytes = (int)$part['bytes'];
+        if ($n < $from[0]) {
+            $done += $bytes;
+            continue;
+        }
+        $where = $m['data_folder'] . '/' . $part['file'];
+        $hashes = isset($part['chunk_sha256']) && is_array($part['chunk_sha256']) ? $part['chunk_sha256'] : null;
+        $chunks = (int)ceil($bytes / $size);
+        if ($hashes === null || count($hashes) !== $chunks) {
+            $fails[] = "The manifest of this runner lists no SHA-256 of every chunk of the data part $where:"
+                . ' convert again with zelmysqlphp.';
+            $done += $bytes;
+            continue;
+        }
+        $chunk = $n === $from[0] ? min($from[1], $chunks) : 0;
+        $done += $chunk * $size;
+        $file = @fopen($folder . '/' . $part['file'], 'rb');
+        if ($file === false || fseek($file, $chunk * $size) !== 0) {
+            $fails[] = "The data part $where is missing or not readable by the web server: upload"
+                . ' the whole folder ' . $m['data_folder'] . ' beside this script.';
+            $done += $bytes - $chunk * $size;
+            continue;
+        }
+        for (; $chunk < $chunks; $chunk++) {
+            if ($took && microtime(true) >= $deadline) {
+                fclose($file);
+                return array('fails' => $fails, 'place' => "$n.$chunk", 'done' => $done, 'total' => $total);
+            }
+            $took = true;
+            $read = '';
+            while (strlen($read) < $size) {
+                $piece = fread($file, $size - strlen($read));
+                if ($piece === false || $piece === '') {
+                    break;
+                }
+                $read .= $piece;
+            }
+            $done += strlen($read);
+            if (hash('sha256', $read) !== strtolower((string)$hashes[$chunk])) {
+                $first = $chunk * $size;
+                $fails[] = "The data part $where is not the one written for this conversion (its SHA-256"
+                    . " differs) in its bytes $first to " . ($first + max(strlen($read), 1) - 1)
+                    . ': upload it again, in binary mode.';
+                $done += $bytes - ($chunk * $size + strlen($read));
+                break;
+            }
+        }
+        fclose($file);
+    }
+    return array('fails' => $fails, 'place' => null, 'done' => $done, 'total' => $total);
+}
+
+// The types of number ("DOUBLE", "DECIMAL") whose text the server gives otherwise than the
+// conversion computed it, each with a sentence that names the first value that differs; the
+// server is asked for the text of the manifest's number_texts (as a DOUBLE column of a derived
+// table and as CAST(value AS DECIMAL(p,s))). Nothing is written.
+function zel_number_text_differences($link, $m)
+{
+    $asked = array('DOUBLE' => array(), 'DECIMAL' => array());
+    $probes = isset($m['number_texts']) && is_array($m['number_texts']) ? $m['number_texts'] : array();
+    $number = '/^-?[0-9]+(\.[0-9]+)?(e[-+]?[0-9]{1,3})?$/';
+    foreach ($probes as $probe) {
+        $value = (string)$probe['value'];
+        if (!preg_match($number, $value)) {
+            continue;
+        }
+        if ($probe['type'] === 'DOUBLE') {
+            $asked['DOUBLE'][] = array($value, (string)$probe['text'], $value);
+        } elseif (preg_match('/^DECIMAL\([0-9]{1,2},[0-9]{1,2}\)$/', $probe['type'])) {
+            $cast = 'CAST(' . $value . ' AS ' . $probe['type'] . ')';
+            $asked['DECIMAL'][] = array($value, (string)$probe['text'], $cast);
+        }
+    }
+    $differ = array();
+    foreach ($asked as $type => $values) {
+        if (!$values) {
+            $differ[$type] = "this runner holds no $type values to ask the server for their text";
+            continue;
+        }
+        if ($type === 'DOUBLE') {
+            // A derived table of a UNION is materialized: its column is DOUBLE, as the tables'.
+            $rows = array();
+            foreach ($values as $i => $v) {
+                $rows[] = "SELECT $i AS i, " . $v[2] . ' AS x';
+            }
+            $sql = 'SELECT CONCAT(x) FROM (' . implode(' UNION ALL ', $rows) . ') AS zel_numbers ORDER BY i';
+        } else {
+            $columns = array();
+            foreach ($values as $v) {
+                $columns[] = 'CONCAT(' . $v[2] . ')';
+            }
+            $sql = 'SELECT ' . implode(', ', $columns);
+        }
+        $result = mysqli_query($link, $sql);
+        if (!$result) {
+            $differ[$type] = 'the server did not give the text of such values: (' . mysqli_errno($link) . ') '
+                . mysqli_error($link);
+            continue;
+        }
+        $texts = array();
+        while (($row = mysqli_fetch_row($result)) !== null && $row !== false) {
+            $texts = $type === 'DOUBLE' ? array_merge($texts, $row) : $row;
+        }
+        mysqli_free_result($result);
+        foreach ($values as $i => $v) {
+            $text = isset($texts[$i]) ? (string)$texts[$i] : '';
+            if ($text !== $v[1]) {
+                $differ[$type] = "the server writes the $type value " . $v[0] . " as $text, this conversion"
+                    . ' expects ' . $v[1];
+                break;
+            }
+        }
+    }
+    return $differ;
+}
+
+// The number columns of the tables, by type: "DOUBLE" => array("t (a, b)", ...).
+function zel_number_columns($m)
+{
+    $columns = array();
+    foreach ($m['tables'] as $table) {
+        $sums = isset($table['number_sums']) && is_array($table['number_sums']) ? $table['number_sums'] : array();
+        foreach ($sums as $sum) {
+            $columns[$sum['type']][] = $table['name'] . ' (' . implode(', ', $sum['columns']) . ')';
+        }
+    }
+    return $columns;
+}
+
+// The sentence that the number columns of a type are left out of the checksums, and why.
+function zel_number_note($type, $why, $columns)
+{
+    return "The checksums leave out the $type columns, which are not checked: $why. They are the"
+        . " $type columns of " . implode(', ', $columns) . '.';
+}
+
+// Notes on the number columns whose checksum this server does not allow (zel_number_text_differences).
+function zel_check_numbers($ctx, &$notes)
+{
+    $columns = zel_number_columns($ctx->m);
+    foreach (zel_number_text_differences($ctx->link, $ctx->m) as $type => $why) {
+        if (isset($columns[$type])) {
+            $notes[] = zel_number_note($type, $why, $columns[$type]);
+        }
+    }
 }
 
 // The account's privileges on the target database, as upper-case words; 'roles' tells that
@@ -279,16 +470,29 @@ function zel_check_existing($ctx, $dropping, &$notes)
     return $fails;
 }
 
-// Every check before the first write; a stop with all failed sentences, else the notes.
-function zel_checks($ctx, $dropping, $rerun)
+// Every check before the first write; a stop with all failed sentences, else the notes. The
+// parts' hashes are checked last, until the request's deadline (none on the command line):
+// where they are not all checked by then, a ZelChecking with the place to go on from, which the
+// next request gives as `$checked`.
+function zel_checks($ctx, $dropping, $rerun, $checked = null)
 {
     $notes = array();
-    $fails = array_merge(zel_check_php($ctx->m), zel_check_parts($ctx->m, $ctx->folder));
+    $fails = array_merge(zel_check_php($ctx->m), zel_check_parts($ctx->m, $ctx->folder, false));
     if (function_exists('mysqli_init')) {
         zel_connect($ctx);
         $fails = array_merge($fails, zel_check_server($ctx, $dropping || $rerun, $notes));
         if (!$rerun) {
             $fails = array_merge($fails, zel_check_existing($ctx, $dropping, $notes));
+        }
+        zel_check_numbers($ctx, $notes);
+    }
+    if (!$fails) {
+        $deadline = $ctx->deadline === null ? INF : $ctx->deadline;
+        $parts = $ctx->m['parts'] ? range(1, count($ctx->m['parts'])) : array();
+        $hashed = zel_check_part_hashes($ctx->m, $ctx->folder, $parts, $checked, $deadline);
+        $fails = $hashed['fails'];
+        if (!$fails && $hashed['place'] !== null) {
+            throw new ZelChecking($hashed['place'], $hashed['done'], $hashed['total']);
         }
     }
     if ($fails) {

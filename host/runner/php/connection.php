@@ -65,10 +65,17 @@ function zel_connect($ctx)
         zel_exec($link, $statement, 'the session setting ' . $statement);
     }
     $ctx->link = $link;
+    zel_select_if_exists($ctx);
+    return $link;
+}
+
+// Makes the target database the default one where it exists (another request may create it at
+// any time before the first record of a run).
+function zel_select_if_exists($ctx)
+{
     if (zel_database_exists($ctx->link, $ctx->m['connection']['database'])) {
         zel_select_database($ctx);
     }
-    return $link;
 }
 
 // Whether the database `$database` exists (as the account sees it).
@@ -106,6 +113,20 @@ function zel_lock($ctx)
     $rows = zel_rows($ctx->link, $sql, 'the lock of this conversion');
     if ((string)$rows[0][0] !== '1') {
         throw new ZelStop('Another request (or a run from the command line) is running this load'
-            . ' right now: wait until it ends, then reload this page.', 409);
+            . ' right now' . ($ctx->cli ? ': wait until it ends, then run the script again.'
+                : '. This page goes on by itself once it is done (or press Continue).'), 409);
     }
+}
+
+// Whether another connection holds the lock of this conversion now (a request or a run from the
+// command line is taking steps).
+function zel_lock_taken($ctx)
+{
+    $result = mysqli_query($ctx->link, "SELECT IS_USED_LOCK('zelmysqlphp-" . $ctx->m['conversion'] . "')");
+    if (!$result) {
+        return false;
+    }
+    $row = mysqli_fetch_row($result);
+    mysqli_free_result($result);
+    return is_array($row) && $row[0] !== null;
 }

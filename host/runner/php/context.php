@@ -25,4 +25,7 @@ class ZelContext
     public $stepStatements = 0;
     public $statements = 0; // statements of the data this request ran
     public $chunks = 0;    // chunks this request verified
+    // Where the check of the data parts' SHA-256 goes on (the request's "checked": the place that
+    // the previous request of the checks named); null to check from the start.
+    public $checked = null;
 }

@@ -22,6 +22,17 @@ class ZelData
     private $delimiter = ZEL_DEFAULT_DELIMITER;
     private $meta = null;
     private $head = '';    // the first SQL line of the open part, with its line feed
+    // The part's file is read in the chunks of the manifest's chunk_sha256, one held at a time
+    // and checked against its SHA-256 before any byte of it is used; null hashes: not checked.
+    private $hashes = null;
+    private $chunkBytes = 1048576;
+    private $chunk = '';       // the chunk held
+    private $chunkAt = 0;      // bytes of it used
+    private $nextChunk = 0;    // the number (from 0) of the chunk read next
+    private $carry = '';       // bytes read from the chunks and not yet used
+    // While the first line is read: the digests of the chunks read, checked once that line has
+    // been found to be of this format (a part of another version is named as such).
+    private $deferred = null;
 
     public function __construct($manifest, $folder)
     {
@@ -37,9 +48,9 @@ class ZelData
 
     // Opens part n at an offset of its SQL text (a gzip part is decompressed from its start up
     // to there); the delimiter there is ";" as the data is written. Its first SQL line is read
-    // wherever the part is entered, and a part of another version of the format is refused. A
-    // part entered at its start by the load is then checked against its SHA-256 (a few
-    // milliseconds for a part).
+    // wherever the part is entered, and a part of another version of the format is refused.
+    // With `checkHash`, every chunk of the file that is read (the first one, and from there
+    // those the load reads) is checked against its SHA-256 before a statement of it is given.
     public function open($n, $offset, $checkHash = true)
     {
         $this->close();
@@ -52,26 +63,31 @@ class ZelData
             return;
         }
         $path = $this->partPath($n);
-        $name = $this->manifest['parts'][$n - 1]['file'];
+        $entry = $this->manifest['parts'][$n - 1];
+        $name = $entry['file'];
         $file = @fopen($path, 'rb');
         if ($file === false) {
             throw new ZelStop("The data part $name cannot be read: upload the data folder "
                 . $this->manifest['data_folder'] . ' again beside this script.');
         }
         $this->file = $file;
-        $exit = fread($file, strlen(ZEL_PART_EXIT_LINE));
-        $magic = fread($file, strlen(ZEL_GZIP_MAGIC));
+        $this->hashes = $checkHash && isset($entry['chunk_sha256']) && is_array($entry['chunk_sha256'])
+            ? $entry['chunk_sha256'] : null;
+        $this->chunkBytes = isset($this->manifest['chunk_bytes']) && (int)$this->manifest['chunk_bytes'] > 0
+            ? (int)$this->manifest['chunk_bytes'] : 1048576;
+        $this->deferred = array();
+        $exit = $this->rawRead(strlen(ZEL_PART_EXIT_LINE));
+        $this->carry = $this->rawRead(strlen(ZEL_GZIP_MAGIC));
         if ($exit !== ZEL_PART_EXIT_LINE) {
             throw new ZelStop("The data part $name does not start with the line of a data part: "
                 . 'upload it again (in binary mode).');
         }
-        if ($magic === ZEL_GZIP_MAGIC) {
+        if ($this->carry === ZEL_GZIP_MAGIC) {
             if (!function_exists('inflate_init')) {
                 throw new ZelStop("The data part $name is compressed: enable PHP's zlib extension.");
             }
             $this->inflate = inflate_init(ZLIB_ENCODING_GZIP);
         }
-        fseek($file, strlen(ZEL_PART_EXIT_LINE));
         $this->head = (string)$this->readLine();
         $where = $this->manifest['data_folder'] . '/' . $name;
         $format = self::formatOf(self::bare($this->head));
@@ -83,13 +99,10 @@ class ZelData
             throw new ZelStop("The data part $where has format $format; this runner reads format "
                 . ZEL_FORMAT . ': upload the data folder made with this script.');
         }
-        $sha256 = isset($this->manifest['parts'][$n - 1]['sha256']) ? $this->manifest['parts'][$n - 1]['sha256'] : '';
-        if ($checkHash && $offset === 0 && $sha256 !== '' && hash_file('sha256', $path) !== strtolower($sha256)) {
-            throw new ZelStop("The data part $name is not the one written for this conversion (its SHA-256"
-                . ' differs): upload it again, in binary mode.');
-        }
+        $this->checkDeferred();
         if ($this->inflate === null && $offset > 0) {
-            // A plain part is entered at the place itself, which must lie within it.
+            // A plain part is entered at the place itself, which must lie within it: the chunk
+            // that holds it is read from its start.
             $stat = fstat($file);
             if ($offset > $stat['size'] - strlen(ZEL_PART_EXIT_LINE)) {
                 throw new ZelStop("The data part $name ends before the place where the load "
@@ -98,7 +111,13 @@ class ZelData
             $this->buffer = '';
             $this->position = 0;
             $this->rawEnd = false;
-            fseek($file, strlen(ZEL_PART_EXIT_LINE) + $offset);
+            $this->carry = '';
+            $at = strlen(ZEL_PART_EXIT_LINE) + $offset;
+            $this->nextChunk = intdiv($at, $this->chunkBytes);
+            fseek($file, $this->nextChunk * $this->chunkBytes);
+            $this->chunk = '';
+            $this->chunkAt = 0;
+            $this->rawRead($at - $this->nextChunk * $this->chunkBytes);
             $this->offset = $offset;
         }
         while ($this->offset < $offset) {
@@ -122,14 +141,131 @@ class ZelData
         $this->rawEnd = false;
         $this->buffer = '';
         $this->position = 0;
+        $this->hashes = null;
+        $this->chunk = '';
+        $this->chunkAt = 0;
+        $this->nextChunk = 0;
+        $this->carry = '';
+        $this->deferred = null;
+    }
+
+    // A stop for a chunk of the open part that is not as written: `$what` says how.
+    private function notAsWritten($what)
+    {
+        return new ZelStop('The data part ' . $this->manifest['parts'][$this->part - 1]['file']
+            . " is not the one written for this conversion (its SHA-256 differs) $what: upload it"
+            . ' again, in binary mode.');
+    }
+
+    // Checks what was read of chunk `number` (from 0), array(digest, bytes), or false where the
+    // file ended before it, against the manifest's digest.
+    private function checkChunk($number, $read)
+    {
+        $from = $number * $this->chunkBytes;
+        if ($this->hashes === null) {
+            return;
+        }
+        if ($read === false) {
+            throw $this->notAsWritten('after its byte ' . ($from - 1) . ', where the file ends');
+        }
+        if (!isset($this->hashes[$number])) {
+            throw $this->notAsWritten('past its byte ' . ($from - 1) . ', where it should end');
+        }
+        if ($read[0] !== strtolower((string)$this->hashes[$number])) {
+            throw $this->notAsWritten("in its bytes $from to " . ($from + $read[1] - 1));
+        }
+    }
+
+    // Checks the chunks read while the first line was read; from here every chunk is checked as
+    // it is read.
+    private function checkDeferred()
+    {
+        $deferred = $this->deferred === null ? array() : $this->deferred;
+        $this->deferred = null;
+        foreach ($deferred as $number => $read) {
+            $this->checkChunk($number, $read);
+        }
+    }
+
+    // Checks what was read of a chunk, or notes it while the first line is read.
+    private function readOf($number, $read)
+    {
+        if ($this->deferred !== null) {
+            $this->deferred[$number] = $read;
+        } else {
+            $this->checkChunk($number, $read);
+        }
+    }
+
+    // Reads the next chunk of the file and checks it; false at the end of the file.
+    private function readChunk()
+    {
+        $bytes = '';
+        while (strlen($bytes) < $this->chunkBytes) {
+            $piece = fread($this->file, $this->chunkBytes - strlen($bytes));
+            if ($piece === false || $piece === '') {
+                break;
+            }
+            $bytes .= $piece;
+        }
+        $number = $this->nextChunk;
+        if ($bytes === '') {
+            if ($this->hashes !== null && $number < count($this->hashes)) {
+                $this->readOf($number, false);
+            }
+            return false;
+        }
+        $this->nextChunk++;
+        $this->readOf($number, array($this->hashes === null ? '' : hash('sha256', $bytes), strlen($bytes)));
+        $this->chunk = $bytes;
+        $this->chunkAt = 0;
+        return true;
+    }
+
+    // Up to n bytes of the file from where the reading stands, from the chunk that holds them
+    // alone (the next chunk is read and checked only once this one is used up); '' at the end of
+    // the file.
+    private function rawPiece($n)
+    {
+        if ($this->chunkAt >= strlen($this->chunk)) {
+            $this->chunk = '';
+            if (!$this->readChunk()) {
+                return '';
+            }
+        }
+        $piece = (string)substr($this->chunk, $this->chunkAt, $n);
+        $this->chunkAt += strlen($piece);
+        return $piece;
+    }
+
+    // n bytes of the file from where the reading stands; fewer at the end of the file.
+    private function rawRead($n)
+    {
+        $bytes = '';
+        while (strlen($bytes) < $n) {
+            $piece = $this->rawPiece($n - strlen($bytes));
+            if ($piece === '') {
+                break;
+            }
+            $bytes .= $piece;
+        }
+        return $bytes;
     }
 
     // Adds the next chunk of SQL text to the buffer; false at the end of the part.
     private function fill()
     {
         while (!$this->rawEnd) {
-            $chunk = fread($this->file, $this->inflate === null ? ZEL_PLAIN_CHUNK : ZEL_GZIP_CHUNK);
-            $end = $chunk === false || $chunk === '';
+            if ($this->carry !== '') {
+                $chunk = $this->carry;
+                $this->carry = '';
+            } else {
+                // Little at a time while the first line is read: its chunks are checked after it.
+                $size = $this->deferred !== null ? ZEL_HEAD_CHUNK
+                    : ($this->inflate === null ? ZEL_PLAIN_CHUNK : ZEL_GZIP_CHUNK);
+                $chunk = $this->rawPiece($size);
+            }
+            $end = $chunk === '';
             if ($end) {
                 $this->rawEnd = true;
             }
@@ -146,6 +282,8 @@ class ZelData
                 $text = false;
             }
             if ($text === false) {
+                // Bytes that are not as written are named as such.
+                $this->checkDeferred();
                 throw new ZelStop('The data part ' . $this->manifest['parts'][$this->part - 1]['file']
                     . ' is damaged (its compressed text does not decompress): upload it again in binary mode.');
             }
@@ -155,6 +293,21 @@ class ZelData
             }
         }
         return false;
+    }
+
+    // Writes the rest of the open part's SQL text to the stream `$out`, each piece once the
+    // chunks it comes from are checked; stops where the part is damaged or ends early.
+    public function copyTo($out)
+    {
+        do {
+            $piece = (string)substr($this->buffer, $this->position);
+            fwrite($out, $piece);
+            $this->consume(strlen($piece));
+        } while ($this->fill());
+        $expected = (int)$this->manifest['parts'][$this->part - 1]['sql_bytes'];
+        if ($this->offset !== $expected) {
+            throw $this->damaged("its SQL text has {$this->offset} bytes, the manifest says $expected");
+        }
     }
 
     // Moves past n bytes of the buffer.

@@ -12,8 +12,10 @@ function zel_step_table($m, $meta)
     return isset($meta['name']) ? $meta['name'] : '';
 }
 
-// Records a failed step (state failed, its report) and raises it.
-function zel_fail($ctx, $meta, $errno, $error, $before)
+// Records a failed step (state failed, its report) and raises it. `$errno` and `$error`: the
+// server's error (errno 0: `$error` is the runner's own sentence); `$advice`: what to do about it,
+// where the runner knows more than the server says.
+function zel_fail($ctx, $meta, $errno, $error, $before, $advice = '')
 {
     $m = $ctx->m;
     $report = array(
@@ -21,6 +23,9 @@ function zel_fail($ctx, $meta, $errno, $error, $before)
         'name' => zel_utf8(isset($meta['name']) ? $meta['name'] : ''),
         'errno' => (int)$errno, 'error' => zel_utf8($error),
     );
+    if ($advice !== '') {
+        $report['advice'] = zel_utf8($advice);
+    }
     if ($meta['kind'] === ZEL_KIND_ROWS && isset($meta['done'], $meta['rows'])) {
         $report['first_row'] = (int)$meta['done'] + 1;
         $report['last_row'] = (int)$meta['done'] + (int)$meta['rows'];
@@ -80,34 +85,102 @@ function zel_is_duplicate_error($errno)
     return in_array((int)$errno, array(1050, 1061, 1022, 1826, 1359, 3822, 4031), true);
 }
 
+// Where a table of the name `$name` stands: 'absent', 'empty' (a base table without rows, and
+// `$since` given, created no earlier than `$since`, the server's UNIX_TIMESTAMP()) or 'other'
+// (anything else: rows in it, older, a view, or the server cannot tell).
+function zel_table_standing($ctx, $name, $since)
+{
+    $link = $ctx->link;
+    $result = mysqli_query($link, 'SELECT 1 FROM ' . zel_quote_name($name) . ' LIMIT 1');
+    if (!$result) {
+        return mysqli_errno($link) === 1146 ? 'absent' : 'other';
+    }
+    $rows = mysqli_num_rows($result);
+    mysqli_free_result($result);
+    if ($rows > 0) {
+        return 'other';
+    }
+    $info = zel_rows($link, 'SELECT TABLE_TYPE, UNIX_TIMESTAMP(CREATE_TIME) FROM information_schema.TABLES'
+        . ' WHERE TABLE_SCHEMA = ' . zel_literal($link, $ctx->m['connection']['database'])
+        . ' AND TABLE_NAME = ' . zel_literal($link, $name), 'the look-up of the table ' . $name);
+    if (count($info) !== 1 || $info[0][0] !== 'BASE TABLE') {
+        return 'other';
+    }
+    // The creation time has whole seconds; a table made in the second of the record is taken.
+    if ($since !== null && $info[0][1] !== null && (int)$info[0][1] < (int)$since) {
+        return 'other';
+    }
+    return 'empty';
+}
+
+// The server's clock, UNIX_TIMESTAMP(), as the runner records it before a CREATE TABLE.
+function zel_server_time($link)
+{
+    $rows = zel_rows($link, 'SELECT UNIX_TIMESTAMP()', 'the look-up of the time');
+    return (int)$rows[0][0];
+}
+
+// Refuses the CREATE TABLE of `$meta` where a table of its name stands that this conversion did
+// not make: the runner never drops or changes such a table.
+function zel_refuse_foreign_table($ctx, $meta, $before)
+{
+    unset($before['detail']['creating']);
+    zel_fail($ctx, $meta, 0, 'The table ' . $meta['name'] . ' exists in the database '
+        . $ctx->m['connection']['database'] . ' and was not made by this conversion; the runner leaves it as'
+        . ' it is.', $before, 'Drop or rename that table (or convert again with another --database), then'
+        . ($ctx->cli ? ' run the script again.' : ' press Retry and continue.'));
+}
+
 // One structure step (DDL, which commits on its own): recorded as begun, run, recorded as
-// done. A redo (after an interruption between the two records) drops a half-made table first
-// and runs anything else only when its object is absent.
+// done. The record of a CREATE TABLE holds the server's time before it (detail 'creating'),
+// and it runs only where no table of its name stands. A redo (after an interruption between
+// the two records) drops and makes again a table that this conversion made (empty, and made
+// since that record), refuses one that it did not make, and runs anything else only when its
+// object is absent.
 function zel_structure_step($ctx, $statement, $redo)
 {
     $meta = $statement['meta'];
     $key = $ctx->m['conversion'];
     $before = $ctx->run;
+    $table = $meta['kind'] === ZEL_KIND_TABLE && isset($meta['name']) && $meta['name'] !== '';
     if (!$redo) {
-        $ctx->run = zel_record_structure_begun($ctx, $key, $ctx->run, $meta['step']);
+        if ($table && zel_table_standing($ctx, $meta['name'], null) !== 'absent') {
+            zel_refuse_foreign_table($ctx, $meta, $before);
+        }
+        $begun = $ctx->run;
+        if ($table) {
+            $begun['detail']['creating'] = array('step' => (int)$meta['step'], 'since' => zel_server_time($ctx->link));
+        }
+        $ctx->run = zel_record_structure_begun($ctx, $key, $begun, $meta['step']);
         zel_crash_point(); // crash-point
     }
     $run = true;
-    if ($redo && $meta['kind'] === ZEL_KIND_TABLE && isset($meta['name'])) {
-        $what = 'to drop the half-made table ' . $meta['name'];
-        zel_exec($ctx->link, 'DROP TABLE IF EXISTS ' . zel_quote_name($meta['name']), $what);
+    if ($redo && $table) {
+        $creating = isset($ctx->run['detail']['creating']) ? $ctx->run['detail']['creating'] : null;
+        $since = is_array($creating) && isset($creating['step'], $creating['since'])
+            && (int)$creating['step'] === (int)$meta['step'] ? (int)$creating['since'] : null;
+        $standing = zel_table_standing($ctx, $meta['name'], $since);
+        if ($standing === 'other') {
+            zel_refuse_foreign_table($ctx, $meta, $before);
+        }
+        if ($standing === 'empty') {
+            $what = 'to drop the half-made table ' . $meta['name'];
+            zel_exec($ctx->link, 'DROP TABLE ' . zel_quote_name($meta['name']), $what);
+        }
     } elseif ($redo && $meta['kind'] !== ZEL_KIND_COUNTER && zel_object_exists($ctx, $meta) === true) {
         $run = false;
     }
-    if ($run && !mysqli_query($ctx->link, $statement['sql'])) {
+    if ($run && !@mysqli_query($ctx->link, $statement['sql'])) {
         $errno = mysqli_errno($ctx->link);
-        if (!($redo && zel_is_duplicate_error($errno))) {
-            zel_fail($ctx, $meta, $errno, mysqli_error($ctx->link), $before);
+        if (!($redo && !$table && zel_is_duplicate_error($errno))) {
+            $advice = zel_failure_advice($errno, strlen($statement['sql']), zel_step_table($ctx->m, $meta), 0);
+            zel_fail($ctx, $meta, $errno, mysqli_error($ctx->link), $before, $advice);
         }
     }
     $ctx->statements++;
     zel_crash_point(); // crash-point
     $done = $ctx->run;
+    unset($done['detail']['creating']);
     $done['step'] = $meta['step'];
     $done['part'] = $statement['part'];
     $done['offset'] = $statement['offset'];
@@ -158,11 +231,13 @@ function zel_rows_batch($ctx, $data)
     do {
         $statement = $data->next();
         $meta = $statement['meta'];
-        if (!mysqli_query($link, $statement['sql'])) {
+        if (!@mysqli_query($link, $statement['sql'])) {
             $errno = mysqli_errno($link);
             $error = mysqli_error($link);
-            mysqli_query($link, 'ROLLBACK');
-            zel_fail($ctx, $meta, $errno, $error, $before);
+            @mysqli_query($link, 'ROLLBACK');
+            $rows = isset($meta['rows']) ? (int)$meta['rows'] : 0;
+            $advice = zel_failure_advice($errno, strlen($statement['sql']), zel_step_table($ctx->m, $meta), $rows);
+            zel_fail($ctx, $meta, $errno, $error, $before, $advice);
         }
         $ctx->statements++;
         zel_crash_point(); // crash-point

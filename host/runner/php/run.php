@@ -46,12 +46,19 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
     }
     zel_connect($ctx);
     zel_lock($ctx);
+    // Another request may have created the database while this one waited for the lock.
+    zel_select_if_exists($ctx);
     $key = $m['conversion'];
     $ctx->run = zel_run_load($ctx, $key);
     $state = zel_run_state($ctx->run);
     $drop = !empty($m['drop_database']);
     if ($state === 'complete') {
         if ($action !== 'rerun') {
+            $ctx->out->into('main');
+            $ctx->out->state = 'complete';
+            if ($ctx->out->html) {
+                zel_show_progress($ctx);
+            }
             zel_show_summary($ctx);
             $ctx->out->say('This conversion is complete already; nothing was done. '
                 . ($ctx->cli ? 'Run with --rerun to load it again.' : 'Use "Run again" below to load it again.'));
@@ -63,7 +70,13 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
             zel_ask_confirmation($ctx, true);
             return 'stopped';
         }
-        zel_checks($ctx, $drop, true);
+        try {
+            zel_checks($ctx, $drop, true, $ctx->checked);
+        } catch (ZelChecking $checking) {
+            zel_show_checking($ctx, $checking, array('action' => 'rerun', 'confirm_rerun' => '1')
+                + ($confirmDrop ? array('confirm_drop' => '1') : array()));
+            return 'continue';
+        }
         zel_show_summary($ctx);
         $ctx->run = zel_record_clear($ctx, $key);
         if (!$drop) {
@@ -79,7 +92,13 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
             zel_ask_confirmation($ctx, false);
             return 'stopped';
         }
-        $notes = zel_checks($ctx, $drop, false);
+        try {
+            $notes = zel_checks($ctx, $drop, false, $ctx->checked);
+        } catch (ZelChecking $checking) {
+            zel_show_checking($ctx, $checking, array('action' => 'run')
+                + ($confirmDrop ? array('confirm_drop' => '1') : array()));
+            return 'continue';
+        }
         zel_show_summary($ctx);
         foreach ($notes as $note) {
             $ctx->out->say($note);
@@ -91,7 +110,10 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
             $ctx->retryStep = (int)$ctx->run['detail']['failure']['step'];
             $ctx->out->hold();
         }
-        zel_show_summary($ctx);
+        // The page's own requests go on with a page that shows it already.
+        if (!$ctx->out->json) {
+            zel_show_summary($ctx);
+        }
     }
     return zel_take_steps($ctx);
 }
@@ -100,26 +122,36 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
 // report or the continuation.
 function zel_take_steps($ctx)
 {
+    $ctx->out->into('log');
     try {
         $loaded = zel_load($ctx);
     } catch (ZelFailure $f) {
         if ($ctx->out->holding) {
             $ctx->out->drop();
-            $ctx->out->begin(500);
         }
+        $ctx->out->setStatus(500);
+        $ctx->out->state = 'failed';
         zel_show_failure($ctx, $f->report);
         zel_show_progress($ctx);
+        if (!$ctx->cli) {
+            $ctx->out->markup(zel_form($ctx, 'zel-retry', 'retry', array(), 'Retry and continue'));
+        }
         return 'stopped';
     }
     $ctx->out->release();
     if ($loaded && zel_verify($ctx)) {
         $report = $ctx->run['detail']['report'];
+        $ctx->out->state = 'complete';
+        if ($ctx->out->html) {
+            zel_show_progress($ctx);
+        }
         zel_show_report($ctx, $report);
         if ($report['verified'] && !empty($ctx->m['delete_after'])) {
             zel_delete_after($ctx);
         }
         return $report['verified'] ? 'complete' : 'verified-not';
     }
+    $ctx->out->state = zel_run_state($ctx->run);
     zel_show_progress($ctx);
     if (!$ctx->cli) {
         zel_disconnect($ctx);

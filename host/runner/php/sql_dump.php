@@ -4,40 +4,23 @@
 // The data's SQL text for the mariadb client (--sql)
 
 // Copies every part's SQL text, decompressed, to standard output (php runner.php --sql), once
-// every part is found to be one of this version of the format.
+// every part is found to be as written: of its size, of this version of the format and this
+// conversion, every byte as its SHA-256 says (zel_check_parts). While it copies, the reader
+// checks each chunk again before it copies a byte of it, and that each part's text ends where
+// the manifest says; a part that is damaged or cut stops the copy (a ZelStop, exit status 1).
 function zel_print_sql($m, $folder)
 {
+    $fails = zel_check_parts($m, $folder);
+    if ($fails) {
+        throw new ZelStop($fails);
+    }
     $reader = new ZelData($m, $folder);
+    $out = fopen('php://stdout', 'wb');
     foreach (array_keys($m['parts']) as $i) {
-        $reader->open($i + 1, 0, false);
+        $reader->open($i + 1, 0);
+        fwrite($out, $reader->firstLine());
+        $reader->copyTo($out);
     }
     $reader->close();
-    $out = fopen('php://stdout', 'wb');
-    foreach ($m['parts'] as $part) {
-        $file = @fopen($folder . '/' . $part['file'], 'rb');
-        if ($file === false || fread($file, strlen(ZEL_PART_EXIT_LINE)) !== ZEL_PART_EXIT_LINE) {
-            throw new ZelStop('The data part ' . $part['file'] . ' is missing or not a data part.');
-        }
-        $gzip = fread($file, strlen(ZEL_GZIP_MAGIC)) === ZEL_GZIP_MAGIC;
-        fseek($file, strlen(ZEL_PART_EXIT_LINE));
-        if ($gzip && !function_exists('inflate_init')) {
-            throw new ZelStop('The data part ' . $part['file'] . " is compressed: enable PHP's zlib extension.");
-        }
-        if (!$gzip) {
-            stream_copy_to_stream($file, $out);
-            fclose($file);
-            continue;
-        }
-        $inflate = inflate_init(ZLIB_ENCODING_GZIP);
-        while (!feof($file)) {
-            $chunk = fread($file, ZEL_GZIP_CHUNK);
-            if ($chunk === false || $chunk === '') {
-                break;
-            }
-            fwrite($out, inflate_add($inflate, $chunk, ZLIB_SYNC_FLUSH));
-        }
-        fwrite($out, inflate_add($inflate, '', ZLIB_FINISH));
-        fclose($file);
-    }
     fclose($out);
 }

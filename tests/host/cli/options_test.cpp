@@ -68,7 +68,7 @@ TEST_F(OptionsTest, TakesTheDefaults) {
   EXPECT_EQ(o.batch_bytes, 1000000);
   EXPECT_EQ(o.busy_timeout_ms, 5000);
   EXPECT_EQ(o.format, ZelOutputFormat::kRunner);
-  EXPECT_EQ(o.step_seconds, 10);
+  EXPECT_EQ(o.step_seconds, 3);
   EXPECT_EQ(o.step_statements, 0);  // no limit besides the seconds
   EXPECT_EQ(o.part_bytes, 8 << 20);
   EXPECT_FALSE(o.no_compress || o.delete_after);

@@ -95,7 +95,7 @@ class RunnerFormatTest : public testing::Test {
     const std::string out = out_.str();
     EXPECT_TRUE(std::regex_match(
         out, match,
-        std::regex("Open https://YOUR-WEB-SERVER/PATH/shop\\.php\\?key=([0-9a-f]{32}) in a "
+        std::regex("Open https://YOUR-WEB-SERVER/PATH/shop\\.php#key=([0-9a-f]{32}) in a "
                    "browser, or run php shop\\.php on the web server\\.\n")))
         << out;
     return match.size() > 1 ? match[1].str() : "";

@@ -63,7 +63,8 @@ class DataPartFileTest : public testing::Test {
   // file's bytes in `file`. The text is removed first when `drop_text`: a member that pays is
   // made without it.
   ZelDataPart Write(const std::string& head, const std::string& text, bool compress,
-                    std::string& file, bool drop_text = false) {
+                    std::string& file, bool drop_text = false,
+                    int64_t chunk_bytes = kPartChunkBytes) {
     WriteFile(dir_.Path("text.sql"), text);
     std::filesystem::remove(dir_.Path("part-0001.php"));
     std::filesystem::remove(dir_.Path("text.z"));
@@ -76,7 +77,7 @@ class DataPartFileTest : public testing::Test {
     }
     if (drop_text) std::filesystem::remove(dir_.Path("text.sql"));
     ZelDataPart part = WriteDataPartFile(dir_.Path("text.sql"), dir_.Path("part-0001.php"), head,
-                                         compress ? &deflated : nullptr);
+                                         compress ? &deflated : nullptr, chunk_bytes);
     file = ReadFile(dir_.Path("part-0001.php"));
     return part;
   }
@@ -172,6 +173,32 @@ TEST_F(DataPartFileTest, StaysPlainWhereGzipDoesNotPayOrIsNotWanted) {
   }
 }
 
+// The SHA-256 of each chunk of the file as written, exit line and gzip frame included: chunks
+// that end inside a piece the writer puts, at the file's end and past it.
+TEST_F(DataPartFileTest, EveryChunkOfTheFileHasItsSha256) {
+  const std::string head = "-- head\n";
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "INSERT INTO `t` VALUES (" + std::to_string(i) + ");\n";
+  text += RandomBytes(5000);
+  for (bool compress : {false, true}) {
+    std::string file;
+    Write(head, text, compress, file);
+    const int64_t size = static_cast<int64_t>(file.size());
+    for (int64_t chunk :
+         {int64_t{1000}, int64_t{4096}, size / 2, size, size + 1, kPartChunkBytes}) {
+      ZelDataPart part = Write(head, text, compress, file, false, chunk);
+      ASSERT_EQ(part.gzip, compress);
+      std::vector<std::string> expected;
+      for (int64_t at = 0; at < size; at += chunk) {
+        expected.push_back(
+            Sha256Hex(file.substr(static_cast<size_t>(at), static_cast<size_t>(chunk))));
+      }
+      EXPECT_EQ(part.chunk_sha256, expected) << "chunks of " << chunk << (compress ? ", gzip" : "");
+      EXPECT_EQ(part.sha256, Sha256Hex(file));
+    }
+  }
+}
+
 TEST(DataPartNameTest, FourDigitsAtLeast) {
   EXPECT_EQ(DataPartName(1), "part-0001.php");
   EXPECT_EQ(DataPartName(42), "part-0042.php");
@@ -205,6 +232,7 @@ class DataPartWriterTest : public testing::Test {
     }
     connection.CloseFile();
     largest_ = parts.LargestStatement();
+    largest_meta_ = parts.LargestStatementMeta();
     steps_ = parts.Steps();
     return parts.Finish();
   }
@@ -217,8 +245,28 @@ class DataPartWriterTest : public testing::Test {
 
   TempDir dir_;
   int64_t largest_ = 0;
+  ZelStepMeta largest_meta_;
   int64_t steps_ = 0;
 };
+
+// The largest statement's metadata: the first statement of the largest size, in any part (the
+// runner names its table and rows in the advice on max_allowed_packet).
+TEST_F(DataPartWriterTest, KnowsWhatTheLargestStatementIs) {
+  const ZelStepMeta session{ZelStepKind::kSession};
+  const ZelStepMeta table{ZelStepKind::kTable, 1, "photos"};
+  const ZelStepMeta one_row{ZelStepKind::kRows, 1, "", 1, 0};
+  const ZelStepMeta two_rows{ZelStepKind::kRows, 0, "", 2, 0};
+  WriteAll({{session, u"SET NAMES utf8mb4;"},
+            {table, u"CREATE TABLE `photos` (`p` LONGBLOB);"},
+            {two_rows, u"INSERT INTO `t` VALUES (1),(2);"},
+            {one_row, u"INSERT INTO `photos` VALUES (0x0123456789abcdef0123456789abcdef);"},
+            {two_rows, u"INSERT INTO `t` VALUES (0x0123456789abcdef),(0x0123456789abcdef);"}},
+           60);
+  EXPECT_EQ(largest_, 66);  // both INSERTs of the rows, the first of them taken
+  EXPECT_EQ(largest_meta_.kind, ZelStepKind::kRows);
+  EXPECT_EQ(largest_meta_.table, 1);
+  EXPECT_EQ(largest_meta_.rows, 1);
+}
 
 TEST_F(DataPartWriterTest, CutsAtStatementBoundariesOnceAPartHoldsThePartSize) {
   const ZelStepMeta session{ZelStepKind::kSession};

@@ -25,11 +25,27 @@ ZelManifest Example() {
   m.step_seconds = 5;
   m.step_statements = 40;
   m.largest_statement = 1000123;
+  m.largest_statement_table = "photos";
+  m.largest_statement_rows = 1;
   m.data_folder = "shop.data";
-  m.parts = {{"part-0001.php", 123, 456, true, 1, 7, std::string(64, 'b')}};
+  m.parts = {{"part-0001.php",
+              123,
+              456,
+              true,
+              1,
+              7,
+              std::string(64, 'b'),
+              {std::string(64, 'c'), std::string(64, 'd')}}};
   m.steps = 7;
-  m.tables = {{"customers", 2, "`id`", "CONCAT(...)", "123"},
-              {"ZELMANIFEST\nnotes", 0, "", "", ""}};
+  m.tables = {{"customers",
+               2,
+               "`id`",
+               "CONCAT(...)",
+               "123",
+               {{ZelChecksumGroup::kDouble, {"price", "weight"}, "CONCAT(`price`...)", "77"},
+                {ZelChecksumGroup::kDecimal, {"total"}, "CONCAT(`total`...)", "0"}}},
+              {"ZELMANIFEST\nnotes", 0, "", "", "", {}}};
+  m.number_texts = {{"DOUBLE", "1e+15", "1e15"}, {"DECIMAL(10,2)", "-0", "0.00"}};
   m.views = {"v"};
   m.privileges = RequiredPrivileges(true, false, true, false, true);
   return m;
@@ -59,21 +75,32 @@ TEST(ManifestTest, HoldsEveryFieldOnOneLine) {
   EXPECT_EQ(m["step_seconds"], 5);
   EXPECT_EQ(m["step_statements"], 40);
   EXPECT_EQ(m["largest_statement"], 1000123);
+  EXPECT_EQ(m["largest_statement_table"], "photos");
+  EXPECT_EQ(m["largest_statement_rows"], 1);
   EXPECT_EQ(m["data_folder"], "shop.data");
+  EXPECT_EQ(m["chunk_bytes"], 1048576);
   EXPECT_EQ(m["parts"], nlohmann::json::parse(
                             R"([{"file":"part-0001.php","bytes":123,"sql_bytes":456,"gzip":true,
                                  "first_step":1,"last_step":7,"sha256":")" +
-                            std::string(64, 'b') + "\"}]"));
+                            std::string(64, 'b') + R"(","chunk_sha256":[")" + std::string(64, 'c') +
+                            R"(",")" + std::string(64, 'd') + "\"]}]"));
   EXPECT_EQ(m["steps"], 7);
   EXPECT_EQ(m["tables"][0], nlohmann::json({{"name", "customers"},
                                             {"rows", 2},
                                             {"order_key", "`id`"},
                                             {"row_text", "CONCAT(...)"},
-                                            {"checksum", "123"}}));
+                                            {"checksum", "123"},
+                                            {"number_sums", nlohmann::json::parse(R"json([
+      {"type":"DOUBLE","columns":["price","weight"],"row_text":"CONCAT(`price`...)","checksum":"77"},
+      {"type":"DECIMAL","columns":["total"],"row_text":"CONCAT(`total`...)","checksum":"0"}])json")}}));
   // Without an order key or an exact column: null, verified by counting alone.
   EXPECT_TRUE(m["tables"][1]["order_key"].is_null());
   EXPECT_TRUE(m["tables"][1]["row_text"].is_null());
   EXPECT_TRUE(m["tables"][1]["checksum"].is_null());
+  EXPECT_EQ(m["tables"][1]["number_sums"], nlohmann::json::array());
+  EXPECT_EQ(m["number_texts"], nlohmann::json::parse(R"json([
+      {"type":"DOUBLE","value":"1e+15","text":"1e15"},
+      {"type":"DECIMAL(10,2)","value":"-0","text":"0.00"}])json"));
   EXPECT_EQ(m["tables"][1]["name"], "ZELMANIFEST\nnotes");
   EXPECT_EQ(m["views"], nlohmann::json({"v"}));
   EXPECT_EQ(m["triggers"], nlohmann::json::array());
@@ -103,3 +130,12 @@ TEST(ManifestTest, TheTimeIsUtcToTheSecond) {
 }
 
 }  // namespace
+
+// Where the largest statement is no INSERT (or no statement was written), both are null.
+TEST(ManifestTest, LargestStatementWithoutATableIsNull) {
+  ZelManifest example = Example();
+  example.largest_statement_table.clear();
+  nlohmann::json m = nlohmann::json::parse(ManifestJson(example));
+  EXPECT_TRUE(m["largest_statement_table"].is_null());
+  EXPECT_TRUE(m["largest_statement_rows"].is_null());
+}

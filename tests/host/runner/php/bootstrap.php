@@ -10,4 +10,5 @@ require_once __DIR__ . '/support/TempFolder.php';
 require_once __DIR__ . '/support/HostConversion.php';
 require_once __DIR__ . '/support/MariaDb.php';
 require_once __DIR__ . '/support/Runner.php';
+require_once __DIR__ . '/support/WebServer.php';
 require_once __DIR__ . '/support/CodeSniffer.php';

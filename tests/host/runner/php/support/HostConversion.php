@@ -27,7 +27,7 @@ final class HostConversion
             $options
         );
         $result = Process::check($argv, '', $this->folder->path, ['ZELMYSQLPHP_PASSWORD' => $password]);
-        if (!preg_match('/[?&]key=([0-9a-f]{32})/', $result->out, $key)) {
+        if (!preg_match('/[?&#]key=([0-9a-f]{32})/', $result->out, $key)) {
             throw new \RuntimeException("The host printed no key:\n" . $result->describe());
         }
         $this->key = $key[1];

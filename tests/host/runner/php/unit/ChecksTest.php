@@ -1,9 +1,12 @@
 <?php
 
-// Two checks before the first write (checks.php): the data folder against the manifest
-// (zel_check_parts), on parts that the host wrote, changed, swapped or taken from another
-// conversion; and the account's privileges on the target database (zel_account_privileges), as
-// the suite's private server grants them to accounts made for each case.
+// Checks before the first write (checks.php): the data folder against the manifest
+// (zel_check_parts), on parts that the host wrote, changed (also a byte alone, the size kept),
+// swapped or taken from another conversion; the parts' SHA-256 checked chunk by chunk over
+// several requests where one request's time does not do (zel_check_part_hashes, zel_checks);
+// the server's text of the manifest's numbers (zel_number_text_differences); and the account's
+// privileges on the target database (zel_account_privileges), as the suite's private server
+// grants them to accounts made for each case.
 
 namespace ZelRunner\Tests\Unit;
 
@@ -74,6 +77,13 @@ final class ChecksTest extends TestCase
                 throw new \RuntimeException('No two parts of the same size.');
             }, ['/^The data part DATA\/part-00[0-9][0-9]\.php belongs to another conversion \(or is not part/',
                 '/^The data part DATA\/part-00[0-9][0-9]\.php belongs to another conversion \(or is not part/']],
+            'a digit of a part changed, its size kept' => [function (string $folder) use ($part) {
+                $text = file_get_contents("$folder/" . $part(2));
+                $at = strrpos($text, 'value 0');
+                $text[$at + 6] = '9';
+                file_put_contents("$folder/" . $part(2), $text);
+            }, ['/^The data part DATA\/part-0002\.php is not the one written for this conversion \(its SHA-256'
+                . ' differs\) in its bytes 0 to [0-9]+: upload it again, in binary mode\.$/']],
             'the exit line of a part changed' => [function (string $folder) use ($part) {
                 $text = file_get_contents("$folder/" . $part(3));
                 file_put_contents("$folder/" . $part(3), '-- <?php exit; ?>  ' . substr($text, 19));
@@ -148,5 +158,151 @@ final class ChecksTest extends TestCase
         })));
         $this->assertSame($roles, $found['roles']);
         $this->assertSame($account, $found['grantee']);
+    }
+
+    // A copy of the conversion's data folder and its manifest, with chunks of 1000 bytes.
+    private static function chunkedCopy(TempFolder $copy): array
+    {
+        $m = self::$conversion->manifest;
+        $m['chunk_bytes'] = 1000;
+        foreach ($m['parts'] as $i => $p) {
+            $bytes = file_get_contents(self::$conversion->partPath($i + 1));
+            file_put_contents($copy->path . '/' . $p['file'], $bytes);
+            $m['parts'][$i]['chunk_sha256'] = array_map(function ($chunk) {
+                return hash('sha256', $chunk);
+            }, str_split($bytes, 1000));
+        }
+        return $m;
+    }
+
+    // With its time spent at once, each call checks one chunk and names the next: the calls go
+    // over every chunk once, in order, and find a changed one where it is.
+    public function testHashesAreCheckedChunkByChunkFromTheirPlace(): void
+    {
+        $copy = new TempFolder('zel-php-hashes-');
+        $m = self::chunkedCopy($copy);
+        $chunks = 0;
+        foreach ($m['parts'] as $p) {
+            $chunks += count($p['chunk_sha256']);
+        }
+        $this->assertGreaterThan(2 * count($m['parts']), $chunks);
+        $path = $copy->path . '/' . $m['parts'][2]['file'];
+        $text = file_get_contents($path);
+        $text[1500] = $text[1500] === '0' ? '1' : '0';
+        file_put_contents($path, $text);
+
+        $parts = range(1, count($m['parts']));
+        $place = null;
+        $places = [];
+        $fails = [];
+        $done = 0;
+        for ($call = 1; $call <= $chunks + 1; $call++) {
+            $checked = \zel_check_part_hashes($m, $copy->path, $parts, $place, 0.0);
+            $this->assertGreaterThan($done, $checked['done']);
+            $done = $checked['done'];
+            $fails = array_merge($fails, $checked['fails']);
+            $place = $checked['place'];
+            if ($place === null) {
+                break;
+            }
+            $places[] = $place;
+        }
+        $this->assertNull($place);
+        $this->assertSame($checked['total'], $done);
+        $this->assertSame(['1.1', '1.2'], array_slice($places, 0, 2));
+        // One chunk a call; part 3 no further than its changed chunk, its second.
+        $this->assertSame($chunks - (count($m['parts'][2]['chunk_sha256']) - 2), count($places) + 1);
+        $this->assertSame(['The data part ' . $m['data_folder'] . '/part-0003.php is not the one written for this'
+            . ' conversion (its SHA-256 differs) in its bytes 1000 to 1999: upload it again, in binary mode.'], $fails);
+        // All at once, as the command line and zel_check_parts check them.
+        $this->assertSame($fails, \zel_check_part_hashes($m, $copy->path, $parts, null, INF)['fails']);
+    }
+
+    // The checks of a request whose time is up go on in the next request from the place they
+    // name, and end with the notes once every chunk is checked.
+    public function testChecksGoOnInTheNextRequest(): void
+    {
+        $copy = new TempFolder('zel-php-hashes-');
+        $m = self::chunkedCopy($copy);
+        $ctx = Runner::connectedContext($m, 'zel_checks_' . bin2hex(random_bytes(3)));
+        $ctx->folder = $copy->path;
+        $ctx->cli = false;
+        $requests = 0;
+        $place = null;
+        while (true) {
+            $requests++;
+            $ctx->deadline = microtime(true) - 1;
+            try {
+                $notes = \zel_checks($ctx, false, false, $place);
+                break;
+            } catch (\ZelChecking $checking) {
+                $this->assertSame(200, $checking->status);
+                $this->assertMatchesRegularExpression('/^Checking the data parts against their SHA-256: [0-9.]+ MiB'
+                    . ' of [0-9.]+ MiB so far\. Nothing was written yet/', $checking->getMessage());
+                $place = $checking->place;
+            }
+            $this->assertLessThan(100, $requests);
+        }
+        \zel_disconnect($ctx);
+        $chunks = array_sum(array_map(function ($p) {
+            return count($p['chunk_sha256']);
+        }, $m['parts']));
+        $this->assertSame($chunks, $requests);
+        $this->assertIsArray($notes);
+    }
+
+    // The server is asked for the text of the manifest's numbers: as the host computed them on
+    // this server; a text the host would have computed otherwise leaves out its type alone.
+    public function numberTexts(): array
+    {
+        $texts = function (callable $edit) {
+            return function (array $m) use ($edit) {
+                foreach ($m['number_texts'] as $i => $probe) {
+                    $m['number_texts'][$i] = $edit($probe);
+                }
+                return $m;
+            };
+        };
+        return [
+            'as the host computed them' => [function (array $m) {
+                return $m;
+            }, []],
+            'a DOUBLE text as another server writes it' => [$texts(function ($probe) {
+                if ($probe['value'] === '1e+15') {
+                    $probe['text'] = '1e+15';
+                }
+                return $probe;
+            }), ['DOUBLE' => 'the server writes the DOUBLE value 1e+15 as 1e15, this conversion expects 1e+15']],
+            'a DECIMAL text padded otherwise' => [$texts(function ($probe) {
+                if ($probe['type'] === 'DECIMAL(10,2)' && $probe['value'] === '0.5') {
+                    $probe['text'] = '0.5';
+                }
+                return $probe;
+            }), ['DECIMAL' => 'the server writes the DECIMAL value 0.5 as 0.50, this conversion expects 0.5']],
+            'no values to ask' => [function (array $m) {
+                unset($m['number_texts']);
+                return $m;
+            }, ['DOUBLE' => 'this runner holds no DOUBLE values to ask the server for their text',
+                'DECIMAL' => 'this runner holds no DECIMAL values to ask the server for their text']],
+        ];
+    }
+
+    /** @dataProvider numberTexts */
+    public function testTheServersTextOfNumbers(callable $edit, array $differ): void
+    {
+        $m = $edit(self::$conversion->manifest);
+        $this->assertGreaterThan(20, count(self::$conversion->manifest['number_texts']));
+        $ctx = Runner::connectedContext($m, 'zel_numbers');
+        $found = \zel_number_text_differences($ctx->link, $m);
+        // Notes only on the types that columns of the load have.
+        $ctx->m['tables'][] = ['name' => 'prices', 'rows' => 1, 'order_key' => null, 'row_text' => null,
+            'checksum' => null, 'number_sums' => [['type' => 'DOUBLE', 'columns' => ['p', 'q'], 'row_text' => '',
+            'checksum' => '0']]];
+        $notes = [];
+        \zel_check_numbers($ctx, $notes);
+        \zel_disconnect($ctx);
+        $this->assertSame($differ, $found);
+        $this->assertSame(isset($differ['DOUBLE']) ? ['The checksums leave out the DOUBLE columns, which are not'
+            . ' checked: ' . $differ['DOUBLE'] . '. They are the DOUBLE columns of prices (p, q).'] : [], $notes);
     }
 }

@@ -225,6 +225,7 @@ final class DataPartReaderTest extends TestCase
     {
         $noHash = function (array &$m, int $n) {
             $m['parts'][$n - 1]['sha256'] = '';
+            unset($m['parts'][$n - 1]['chunk_sha256']);
         };
         $cutAt = function (float $share) use ($noHash) {
             return function (string $path, array &$m, int $n) use ($share, $noHash) {

@@ -110,16 +110,20 @@ final class EscapingTest extends TestCase
             $elements[$element->nodeName] = true;
         }
         ksort($elements);
-        $this->assertSame(['body', 'button', 'form', 'h1', 'h2', 'head', 'html', 'input', 'meta', 'p', 'style',
-            'table', 'tbody', 'td', 'th', 'thead', 'title', 'tr'], array_keys($elements));
+        $this->assertSame(
+            ['body', 'button', 'div', 'form', 'h1', 'h2', 'head', 'html', 'input', 'meta', 'p',
+            'progress', 'script', 'span', 'style', 'table', 'tbody', 'td', 'th', 'thead', 'title', 'tr'],
+            array_keys($elements)
+        );
         $cells = [];
         foreach ($dom->getElementsByTagName('td') as $cell) {
             $cells[] = $cell->textContent;
         }
         $shown = ['<img src=x onerror=alert(1)>', '"\'><b>caf' . self::FFFD . '</b>'];
-        $this->assertSame([$shown[0], 'insert rows', $shown[1], 'rows 1 to 10',
-            $shown[0], 'created', '0 of 0 rows (100.0 %)',
-            $shown[1], 'not created yet', '0 of 0 rows (100.0 %)'], $cells);
+        $this->assertSame([$shown[0], 'created', '0 of 0 rows (100.0 %)',
+            $shown[1], 'not created yet', '0 of 0 rows (100.0 %)',
+            $shown[0], 'insert rows', $shown[1], 'rows 1 to 10'], $cells, 'The progress first, then the failure.');
+        $this->assertSame(1, $dom->getElementsByTagName('script')->length, "The page's own script alone.");
         $texts = [];
         foreach ($dom->getElementsByTagName('p') as $p) {
             $texts[] = $p->textContent;
