@@ -48,10 +48,14 @@ std::string PhpString(std::string_view text) {
 
 // The define() of `constant`: on one line where it fits in kLineWidth, else its name and value
 // on lines of their own, and a list's items one per line.
+// (The texts are built by appending: GCC 12 warns falsely of -Wrestrict in Release builds for
+// chains of operator+ on temporaries.)
 std::string PhpDefine(const ZelPhpConstant& constant) {
   constexpr size_t kLineWidth = 100;
-  const std::string name = "'" + std::string(constant.name) + "'";
+  std::string name = "'";
+  name.append(constant.name).append("'");
   std::string value;
+  bool list = false;
   switch (constant.type) {
     case ZelPhpConstant::Type::kNumber:
       value = std::to_string(constant.number);
@@ -60,14 +64,20 @@ std::string PhpDefine(const ZelPhpConstant& constant) {
       value = PhpString(constant.text);
       break;
     case ZelPhpConstant::Type::kList:
+      list = true;
       value = "array(\n";
-      for (std::string_view item : constant.list) value += "        " + PhpString(item) + ",\n";
-      value += "    )";
-      return "define(\n    " + name + ",\n    " + value + "\n);\n";
+      for (std::string_view item : constant.list) {
+        value.append("        ").append(PhpString(item)).append(",\n");
+      }
+      value.append("    )");
+      break;
   }
-  std::string line = "define(" + name + ", " + value + ");\n";
-  if (line.size() <= kLineWidth + 1) return line;
-  return "define(\n    " + name + ",\n    " + value + "\n);\n";
+  std::string line = "define(";
+  line.append(name).append(", ").append(value).append(");\n");
+  if (!list && line.size() <= kLineWidth + 1) return line;
+  std::string lines = "define(\n    ";
+  lines.append(name).append(",\n    ").append(value).append("\n);\n");
+  return lines;
 }
 
 }  // namespace
