@@ -62,7 +62,7 @@ build:
 	cmake --build build -j $(JOBS)
 
 test: build
-	@scripts/install-deps e2e browser corpus php-test
+	@scripts/install-deps e2e browser webhosts corpus php-test
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
 run:
