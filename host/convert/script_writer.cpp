@@ -74,25 +74,24 @@ void SetVariant(CZelVariant& variant, const ZelSourceValue& value, ZelTargetKind
   }
 }
 
-// The field ids of `index`'s key in the order MySQL holds them (the library's index writer puts
-// auto-increment columns first), each with whether the key takes the whole column.
-std::vector<std::pair<ZelString, bool>> KeyColumns(const CZelTableInfo& table,
-                                                   const CZelIndexInfo& index) {
-  std::vector<std::pair<ZelString, bool>> front;
-  std::vector<std::pair<ZelString, bool>> rest;
-  for (const auto& column : index.Columns) {
-    if (!column) continue;
-    const auto* mysql_column = dynamic_cast<const CZelMySQLPHPIndexFieldInfo*>(column.get());
-    const bool whole = mysql_column == nullptr || mysql_column->GetSubPart() == 0;
-    const CZelFieldInfo* field = table.GetFieldInfoByID(column->GetFieldID());
-    if (field && field->GetAutoIncrement()) {
-      front.insert(front.begin(), {column->GetFieldID(), whole});
-    } else {
-      rest.emplace_back(column->GetFieldID(), whole);
-    }
+// The field ids of `index`'s key in the order MySQL holds them, as the library's index writer
+// writes them (CZelMySQLPHPIndexInfo::ColumnsInKeyOrder), each with whether the key takes the
+// whole column.
+std::vector<std::pair<ZelString, bool>> KeyColumns(const CZelIndexInfo& index) {
+  std::vector<const CZelIndexFieldInfo*> ordered;
+  if (const auto* mysql_index = dynamic_cast<const CZelMySQLPHPIndexInfo*>(&index)) {
+    ordered = mysql_index->ColumnsInKeyOrder();
+  } else {
+    for (const auto& column : index.Columns) ordered.push_back(column.get());
   }
-  front.insert(front.end(), rest.begin(), rest.end());
-  return front;
+  std::vector<std::pair<ZelString, bool>> columns;
+  for (const CZelIndexFieldInfo* column : ordered) {
+    if (!column) continue;
+    const auto* mysql_column = dynamic_cast<const CZelMySQLPHPIndexFieldInfo*>(column);
+    columns.emplace_back(column->GetFieldID(),
+                         mysql_column == nullptr || mysql_column->GetSubPart() == 0);
+  }
+  return columns;
 }
 
 // Whether `key`'s columns (field ids) begin `columns`, each taken whole.
@@ -120,7 +119,7 @@ std::unique_ptr<CZelMySQLPHPIndexInfo> ForeignKeyIndex(const CZelMySQLPHPTableIn
                                                        const CZelForeignKeyInfo& key) {
   const std::vector<ZelString> fields = KeyFields(key);
   for (const auto& index : table.Indexes) {
-    if (index->GetSelected() && BeginsWith(KeyColumns(table, *index), fields)) return nullptr;
+    if (index->GetSelected() && BeginsWith(KeyColumns(*index), fields)) return nullptr;
   }
   for (const auto& other : table.ForeignKeys) {
     if (other.get() == &key || !other->GetSelected()) continue;

@@ -23,10 +23,19 @@ class ColumnMapper {
  public:
   ColumnMapper(const ZelSourceTable& table, size_t index, const ZelColumnScan& scan,
                ZelKeyUse key_use, const ZelMappingOptions& options)
-      : table_(table), column_(table.columns[index]), scan_(scan), options_(options),
+      : table_(table),
+        column_(table.columns[index]),
+        scan_(scan),
+        options_(options),
         declared_(ParseDeclaredType(column_.declared_type)),
         bytes_per_char_(BytesPerCharacter(options.charset)),
         rowid_alias_(table.rowid_alias == static_cast<int>(index)),
+        in_foreign_key_(std::any_of(table.foreign_keys.begin(), table.foreign_keys.end(),
+                                    [&](const ZelSourceForeignKey& key) {
+                                      return std::find(key.columns.begin(), key.columns.end(),
+                                                       table.columns[index].name) !=
+                                             key.columns.end();
+                                    })),
         nocase_(IsNoCaseColumn(column_)),
         nocase_collation_(nocase_ ? NoCaseCollation(options.charset) : std::string()) {
     m_.key_use = key_use;
@@ -53,6 +62,12 @@ class ColumnMapper {
     }
     CheckValues();
     MapDefault();
+    if (m_.widest_in_row && m_.default_value.kind != ZelMappedDefault::Kind::kText &&
+        m_.default_value.kind != ZelMappedDefault::Kind::kNumber) {
+      // The default is not carried: nothing to keep a VARCHAR for.
+      m_.widest_in_row = false;
+      Set("LONGTEXT", 0, 0, ZelTargetKind::kText);
+    }
     m_.value_bytes = NeededBytes();
     m_.value_chars = NeededChars();
     m_.holds_numbers = scan_.integers > 0 || scan_.reals > 0;
@@ -70,6 +85,9 @@ class ColumnMapper {
   bool Unique() const {
     return m_.key_use == ZelKeyUse::kUnique || m_.key_use == ZelKeyUse::kPrimary;
   }
+  // Whether a key holds the column whole: a unique key (a prefix would judge uniqueness on the
+  // prefix only) or a foreign key (MySQL takes no prefix there, nor a TEXT column).
+  bool Whole() const { return Unique() || in_foreign_key_; }
   void Warn(const std::string& sentence) { m_.warnings.push_back(sentence); }
   void Set(const std::string& word, int length, int scale, ZelTargetKind kind) {
     m_.type_word = word;
@@ -83,8 +101,9 @@ class ColumnMapper {
     if (scan_.nulls == 0 || m_.nullable) return;
     if (m_.key_use == ZelKeyUse::kPrimary && !rowid_alias_) {
       m_.primary_key_refused = true;
-      Warn(where_ + " holds NULL in the primary key, which MySQL does not allow; the key is "
-                    "written as a UNIQUE index.");
+      Warn(where_ +
+           " holds NULL in the primary key, which MySQL does not allow; the key is "
+           "written as a UNIQUE index.");
     } else {
       Warn(where_ + " is declared NOT NULL but holds NULL; it is written as nullable.");
     }
@@ -95,8 +114,9 @@ class ColumnMapper {
     Set("BIGINT", 0, 0, ZelTargetKind::kNumber);
     m_.nullable = false;
     if (scan_.has_zero_integer) {
-      Warn(where_ + " holds the key value 0, which MySQL's AUTO_INCREMENT would replace by a new "
-                    "number; it is written without AUTO_INCREMENT.");
+      Warn(where_ +
+           " holds the key value 0, which MySQL's AUTO_INCREMENT would replace by a new "
+           "number; it is written without AUTO_INCREMENT.");
     } else {
       m_.auto_increment = true;
     }
@@ -201,14 +221,18 @@ class ColumnMapper {
       // Integers beyond 2^53 would change in a DOUBLE.
       if (MapDecimal(std::min(65, scan_.max_integer_digits + scan_.max_fraction_digits),
                      scan_.max_fraction_digits)) {
-        Warn(where_ + " holds integers beyond 2^53, which a DOUBLE would change, beside reals; "
-                      "it is written as " + m_.TypeText() + ".");
+        Warn(where_ +
+             " holds integers beyond 2^53, which a DOUBLE would change, beside reals; "
+             "it is written as " +
+             m_.TypeText() + ".");
         return;
       }
     }
     MapText(true);
-    Warn(where_ + " holds integers and reals that no MySQL number type holds exactly; it is "
-                  "written as " + m_.TypeText() + " with the numbers as texts.");
+    Warn(where_ +
+         " holds integers and reals that no MySQL number type holds exactly; it is "
+         "written as " +
+         m_.TypeText() + " with the numbers as texts.");
   }
 
   bool MapDate() {
@@ -238,7 +262,8 @@ class ColumnMapper {
     MapText(false);
     Warn(where_ + " is declared " + column_.declared_type +
          " but not all its values are dates that MySQL keeps as they are written; it is written "
-         "as " + m_.TypeText() + ".");
+         "as " +
+         m_.TypeText() + ".");
     return true;
   }
 
@@ -265,10 +290,13 @@ class ColumnMapper {
       Warn(NoCaseSentence(where_, nocase_collation_, options_.server_floor.Text()));
       return;
     }
-    Warn(where_ + " compares texts without letter case in SQLite (COLLATE NOCASE), which is kept "
-                  "only in the character sets utf8mb4, utf8 and utf8mb3; in " + options_.charset +
-         " it compares with letter case" + (Unique() ? " (its binary collation)." : " where the "
-         "character set's default collation does."));
+    Warn(where_ +
+         " compares texts without letter case in SQLite (COLLATE NOCASE), which is kept "
+         "only in the character sets utf8mb4, utf8 and utf8mb3; in " +
+         options_.charset + " it compares with letter case" +
+         (Unique() ? " (its binary collation)."
+                   : " where the "
+                     "character set's default collation does."));
   }
 
   void MapTextType(bool numbers) {
@@ -286,20 +314,24 @@ class ColumnMapper {
                                  ? static_cast<size_t>(declared_.length)
                                  : 0;
     m_.kind = ZelTargetKind::kText;
-    if (Keyed()) {
-      size_t length = std::max(declared_length, needed);
-      // Without a declared length room for 255 characters, or as many as one index column
-      // takes whole on the oldest servers planned for (191 in utf8mb4 with 767-byte keys).
-      if (declared_length == 0) length = std::max<size_t>(length, std::min(255, KeyChars()));
+    if (Whole()) {
+      // The declared length, or without one as many characters as one index column takes
+      // whole on the oldest servers planned for (768 in utf8mb4 with 3072-byte keys, 191 with
+      // 767): the key's bytes are shared among its columns later (index_fit.h).
+      m_.declared_length = static_cast<int>(declared_length);
+      size_t length =
+          std::max(needed, declared_length > 0 ? declared_length : static_cast<size_t>(KeyChars()));
       if (length * bytes_per_char_ > kMaxVarBytes) {
         Set(TextWordForBytes(length * bytes_per_char_, 1, false), 0, 0, ZelTargetKind::kText);
       } else {
         Set("VARCHAR", static_cast<int>(length), 0, ZelTargetKind::kText);
       }
-      if (length * bytes_per_char_ > static_cast<size_t>(KeyBytes())) {
+      if (needed * bytes_per_char_ > static_cast<size_t>(KeyBytes())) {
         m_.index_prefix = KeyChars();
         Warn(where_ + " holds texts of up to " + std::to_string(needed) +
-             " characters, more than an index can cover; its indexes cover the first " +
+             " characters, more than the " + std::to_string(KeyChars()) +
+             " that one index column holds whole (" + std::to_string(KeyBytes()) + " bytes on " +
+             options_.server_floor.Text() + "); its indexes cover the first " +
              std::to_string(m_.index_prefix) + " characters" +
              (Unique() ? ", and uniqueness is checked on those only." : "."));
       }
@@ -310,6 +342,8 @@ class ColumnMapper {
       }
       return;
     }
+    // Unkeyed, or in plain indexes only: a plain index finds the same rows through a prefix,
+    // so the column has the type it would have without the index.
     if (declared_length > 0) {
       size_t length = std::max(declared_length, needed);
       if (length * bytes_per_char_ <= kMaxVarBytes) {
@@ -318,21 +352,41 @@ class ColumnMapper {
           Warn(where_ + " is declared " + column_.declared_type + " but holds texts of up to " +
                std::to_string(needed) + " characters; it is written as " + m_.TypeText() + ".");
         }
+        PrefixForPlainIndexes(length * bytes_per_char_, KeyChars());
         return;
       }
+      Set(TextWordForBytes(std::max(length * bytes_per_char_, scan_.max_text_bytes), 1, false), 0,
+          0, ZelTargetKind::kText);
+      if (needed > declared_length) {
+        Warn(where_ + " is declared " + column_.declared_type + " but holds texts of up to " +
+             std::to_string(needed) + " characters; it is written as " + m_.type_word + ".");
+      }
+      PrefixForPlainIndexes(kMaxVarBytes + 1, KeyChars());
+      return;
     }
     if (numbers) {
       Set("VARCHAR", static_cast<int>(needed), 0, ZelTargetKind::kText);
+      PrefixForPlainIndexes(needed * bytes_per_char_, KeyChars());
       return;
     }
-    int min_rank = declared_.family == ZelTypeFamily::kTextWord ? std::max(declared_.rank, 1) : 1;
-    Set(TextWordForBytes(scan_.max_text_bytes, min_rank, false), 0, 0, ZelTargetKind::kText);
-    int rank = m_.type_word == "TEXT" ? 1 : m_.type_word == "MEDIUMTEXT" ? 2 : 3;
-    if (declared_length > 0 || (declared_.family == ZelTypeFamily::kTextWord && rank > min_rank)) {
-      Warn(where_ + " is declared " + column_.declared_type + " but holds texts of up to " +
-           std::to_string(scan_.max_text_bytes) + " bytes; it is written as " + m_.type_word +
-           ".");
+    if (Keyed() && column_.default_text) {
+      // MySQL takes no default on TEXT columns: a VARCHAR keeps it, as wide as the rest of
+      // the row leaves (MapTable); LONGTEXT again when the default is not carried after all.
+      Set("VARCHAR", static_cast<int>(kMaxVarBytes / bytes_per_char_), 0, ZelTargetKind::kText);
+      m_.widest_in_row = true;
+      PrefixForPlainIndexes(kMaxVarBytes, KeyChars());
+      return;
     }
+    // SQLite sets such a column no limit: the largest type of its kind.
+    Set("LONGTEXT", 0, 0, ZelTargetKind::kText);
+    PrefixForPlainIndexes(kMaxVarBytes + 1, KeyChars());
+  }
+
+  // A column in plain indexes only whose type is longer than one index column takes whole
+  // (`bytes`): its indexes cover `prefix` characters (bytes for binary columns). A plain index
+  // finds the same rows through a prefix, so this is not said.
+  void PrefixForPlainIndexes(size_t bytes, int prefix) {
+    if (Keyed() && bytes > static_cast<size_t>(KeyBytes())) m_.index_prefix = prefix;
   }
 
   void MapBinary() {
@@ -347,30 +401,42 @@ class ColumnMapper {
       Warn(where_ + " is declared " + column_.declared_type +
            " but holds binary values; it is written as a binary type.");
     }
-    if (Keyed()) {
-      size_t length = std::max({declared_length, needed, size_t{1}});
-      if (declared_length == 0) length = std::max<size_t>(length, std::min(255, KeyBytes()));
+    if (Whole()) {
+      // A text column declared with a length keeps room for the bytes of its characters.
+      if (declared_.family == ZelTypeFamily::kChar) {
+        declared_length = static_cast<size_t>(declared_.length) * bytes_per_char_;
+      }
+      m_.declared_length =
+          static_cast<int>(std::min<size_t>(declared_length, std::numeric_limits<int>::max()));
+      size_t length =
+          std::max({needed, size_t{1},
+                    declared_length > 0 ? declared_length : static_cast<size_t>(KeyBytes())});
       if (length > kMaxVarBytes) {
         Set(TextWordForBytes(length, 1, true), 0, 0, ZelTargetKind::kBinary);
       } else {
         Set("VARBINARY", static_cast<int>(length), 0, ZelTargetKind::kBinary);
       }
-      if (length > static_cast<size_t>(KeyBytes())) {
+      if (needed > static_cast<size_t>(KeyBytes())) {
         m_.index_prefix = KeyBytes();
         Warn(where_ + " holds values of up to " + std::to_string(needed) +
-             " bytes, more than an index can cover; its indexes cover the first " +
-             std::to_string(KeyBytes()) + " bytes" +
+             " bytes, more than the " + std::to_string(KeyBytes()) +
+             " that one index column holds whole on " + options_.server_floor.Text() +
+             "; its indexes cover the first " + std::to_string(KeyBytes()) + " bytes" +
              (Unique() ? ", and uniqueness is checked on those only." : "."));
       }
       return;
     }
     if (declared_length > 0 && std::max(declared_length, needed) <= kMaxVarBytes) {
-      Set("VARBINARY", static_cast<int>(std::max(declared_length, needed)), 0,
-          ZelTargetKind::kBinary);
+      const size_t length = std::max(declared_length, needed);
+      Set("VARBINARY", static_cast<int>(length), 0, ZelTargetKind::kBinary);
+      PrefixForPlainIndexes(length, KeyBytes());
       return;
     }
-    int min_rank = declared_.family == ZelTypeFamily::kBlobWord ? declared_.rank : 1;
-    Set(TextWordForBytes(needed, min_rank, true), 0, 0, ZelTargetKind::kBinary);
+    // Without a declared length SQLite sets the column no limit: the largest type of its kind.
+    Set(declared_length > 0 ? TextWordForBytes(std::max(declared_length, needed), 1, true)
+                            : "LONGBLOB",
+        0, 0, ZelTargetKind::kBinary);
+    PrefixForPlainIndexes(kMaxVarBytes + 1, KeyBytes());
   }
 
   // An empty table or a column of NULLs only: the declared type decides.
@@ -444,8 +510,19 @@ class ColumnMapper {
   }
 
   // The default as written in SQLite, read as one literal.
-  enum class Literal { kNone, kNull, kInteger, kReal, kString, kBlob, kBool, kCurrentTimestamp,
-                       kCurrentDate, kCurrentTime, kExpression };
+  enum class Literal {
+    kNone,
+    kNull,
+    kInteger,
+    kReal,
+    kString,
+    kBlob,
+    kBool,
+    kCurrentTimestamp,
+    kCurrentDate,
+    kCurrentTime,
+    kExpression
+  };
 
   static Literal ReadLiteral(const std::string& text, std::string* value) {
     std::string t = zel::ToUtf8(zel::Trim(zel::FromUtf8(text)));
@@ -581,8 +658,9 @@ class ColumnMapper {
         return;
       }
       case ZelTargetKind::kText: {
-        if (is_current) return Drop("MySQL takes " + AsciiUpper(*column_.default_text) +
-                                    " only as the default of a date and time column");
+        if (is_current)
+          return Drop("MySQL takes " + AsciiUpper(*column_.default_text) +
+                      " only as the default of a date and time column");
         if (literal == Literal::kReal) {
           return Drop("SQLite would store it as a text of its own making");
         }
@@ -597,8 +675,9 @@ class ColumnMapper {
       case ZelTargetKind::kDateTime: {
         if (literal == Literal::kCurrentTimestamp && m_.type_word == "DATETIME") {
           if (!options_.server_floor.DatetimeCurrentTimestamp()) {
-            return Drop("MySQL before 5.6.5 and MariaDB before 10.0.1 take it on TIMESTAMP "
-                        "columns only");
+            return Drop(
+                "MySQL before 5.6.5 and MariaDB before 10.0.1 take it on TIMESTAMP "
+                "columns only");
           }
           m_.default_value = {Kind::kCurrentTimestamp, "CURRENT_TIMESTAMP"};
           return;
@@ -608,8 +687,8 @@ class ColumnMapper {
                       " column only as an expression");
         }
         int fraction = 0;
-        ZelDateShape shape = literal == Literal::kString ? DateShapeOf(value, &fraction)
-                                                         : ZelDateShape::kNone;
+        ZelDateShape shape =
+            literal == Literal::kString ? DateShapeOf(value, &fraction) : ZelDateShape::kNone;
         bool fits =
             fraction == 0 && ((shape == ZelDateShape::kDate && m_.type_word == "DATE") ||
                               (shape == ZelDateShape::kDateTime && m_.type_word == "DATETIME") ||
@@ -630,6 +709,7 @@ class ColumnMapper {
   ZelDeclaredType declared_;
   int bytes_per_char_;
   bool rowid_alias_;
+  bool in_foreign_key_;           // a column of a foreign key of its table
   bool nocase_;                   // SQLite compares the column by NOCASE
   std::string nocase_collation_;  // the collation that keeps it; empty when none does
   std::string where_;

@@ -40,6 +40,13 @@ struct ZelMappedColumn {
   ZelKeyUse key_use = ZelKeyUse::kNone;
   // Characters (bytes for binary types) that an index may cover of this column; 0 for all.
   int index_prefix = 0;
+  // The length the column is declared with, in characters (bytes for binary types; a text
+  // column written as binary counts the bytes of its characters), 0 for none: a key that holds
+  // its columns whole may make the column narrower, and then says by how much.
+  int declared_length = 0;
+  // A text column of no declared length in a plain index, with a default: a VARCHAR (MySQL
+  // takes no default on TEXT columns) as wide as the rest of the row leaves (MapTable).
+  bool widest_in_row = false;
   // Bytes of the longest value when written as bytes: texts in UTF-8, numbers as their text.
   size_t value_bytes = 0;
   // Characters of the longest value when written as text (numbers as their text), and the

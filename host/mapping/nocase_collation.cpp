@@ -4,6 +4,7 @@
 
 #include "host/base/ascii_case.h"
 #include "host/base/sentence_text.h"
+#include "host/mapping/character_set.h"
 #include "host/mapping/mysql_type_words.h"
 
 bool IsNoCaseColumn(const ZelSourceColumn& column) {
@@ -39,8 +40,13 @@ void UseBinaryComparison(ZelMappedColumn& column, bool trailing_blank,
   }
   const int key_bytes = options.server_floor.KeyPrefixBytes();
   if (column.type_word == "VARCHAR") {
+    // Room for the bytes of as many characters as the column held.
+    const int bytes_per_char = BytesPerCharacter(options.charset);
     column.type_word = "VARBINARY";
-    column.length = static_cast<int>(std::max<size_t>(column.value_bytes, 255));
+    column.length = static_cast<int>(std::max<size_t>(
+        column.value_bytes, std::min(static_cast<size_t>(column.length) * bytes_per_char,
+                                     static_cast<size_t>(kMaxVarBytes))));
+    column.declared_length *= bytes_per_char;
     if (column.index_prefix > 0) column.index_prefix = column.length > key_bytes ? key_bytes : 0;
   } else {
     // TEXT words become the BLOB word of the same size; an index covers bytes, not characters.

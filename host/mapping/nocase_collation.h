@@ -30,9 +30,10 @@ std::string NoCaseSentence(const std::string& what, const std::string& collation
 
 // Makes a text column that was written with the NOCASE collation compare by its bytes: the
 // binary collation of the character set of `options`, or, when a value ends with a blank (which
-// the binary collation ignores as well), the binary type of the same size, whose indexes cover
-// as many bytes as one index column takes on the oldest servers planned for. A text default
-// that a binary type cannot carry is dropped; `what` names the column in that warning.
+// the binary collation ignores as well), the binary type of the bytes its characters may take
+// (and its values at least), whose indexes cover as many bytes as one index column takes on the
+// oldest servers planned for. A text default that a binary type cannot carry is dropped; `what`
+// names the column in that warning.
 void UseBinaryComparison(ZelMappedColumn& column, bool trailing_blank,
                          const ZelMappingOptions& options, const std::string& what,
                          std::vector<std::string>& warnings);

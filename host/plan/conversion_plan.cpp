@@ -20,6 +20,25 @@
 
 namespace {
 
+constexpr size_t kMaxNameLength = 64;
+
+// The name of the index that SQLite makes for a UNIQUE constraint, "sqlite_autoindex_<table>_<n>",
+// which the user never gave, made one that MySQL takes where it is not: the table's part cut so
+// that the whole has 64 characters at most. The number keeps the names of one table apart, and
+// no name the user gives starts with "sqlite_" (SQLite refuses such names).
+std::string ConstraintIndexName(const std::string& name, const std::string& table) {
+  if (CheckMySQLName(name, "index", table).empty()) return name;
+  const ZelString wide = zel::FromUtf8(name);
+  const size_t tail = wide.rfind(u'_');
+  const ZelString number = tail == ZelString::npos ? ZelString() : wide.substr(tail);
+  const ZelString head = u"sqlite_autoindex_";
+  if (head.size() + number.size() >= kMaxNameLength) return name;
+  ZelString cut = zel::FromUtf8(table).substr(0, kMaxNameLength - head.size() - number.size());
+  // A character beyond U+FFFF is not cut in two (a table's name cannot hold one anyway).
+  if (!cut.empty() && cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.pop_back();
+  return zel::ToUtf8(head + cut + number);
+}
+
 void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
                  std::vector<std::string>& errors) {
   const ZelSourceTable& table = plan.source;
@@ -32,14 +51,17 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
   }
   for (const auto& index : table.indexes) {
     if (index.origin == ZelSourceIndex::Origin::kPrimaryKey) continue;
-    std::string what = "The index " + Quoted(index.name) + " of the table " + Quoted(table.name);
+    const std::string name = index.origin == ZelSourceIndex::Origin::kUnique
+                                 ? ConstraintIndexName(index.name, table.name)
+                                 : index.name;
+    std::string what = "The index " + Quoted(name) + " of the table " + Quoted(table.name);
     if (index.has_expressions) {
       warnings.push_back(what +
                          " indexes expressions, which MySQL indexes differently; it is not "
                          "written.");
       continue;
     }
-    std::string name_error = CheckMySQLName(index.name, "index", table.name);
+    std::string name_error = CheckMySQLName(name, "index", table.name);
     if (!name_error.empty()) {
       errors.push_back(name_error);
       continue;
@@ -52,7 +74,7 @@ void PlanIndexes(ZelTablePlan& plan, std::vector<std::string>& warnings,
                          (unique ? " and without UNIQUE." : "."));
       unique = false;
     }
-    plan.indexes.push_back({index.name, index.columns, index.descending, unique});
+    plan.indexes.push_back({name, index.columns, index.descending, unique});
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "host/base/sentence_text.h"
 #include "host/mapping/foreign_key_mapping.h"
@@ -239,38 +242,104 @@ void PlanForeignKeys(CZelSQLiteSource& source, std::vector<ZelTablePlan>& tables
   }
 }
 
+namespace {
+
+// A column of a table of the plan, for the types it has had.
+struct ColumnAt {
+  size_t table;
+  size_t column;
+  auto operator<=>(const ColumnAt&) const = default;
+};
+
+std::string TypeState(const ZelMappedColumn& column) {
+  return column.TypeText() + "/" + std::to_string(static_cast<int>(column.kind));
+}
+
+}  // namespace
+
 void UnifyForeignKeyTypes(std::vector<ZelTablePlan>& tables, const ZelMappingOptions& mapping,
                           std::vector<std::string>& warnings) {
-  // Widening one key may widen others.
-  for (bool changed = true; changed;) {
+  // Widening one key may widen others; every widening makes a type wider, so a column never
+  // comes back to a type it had, except where two keys of one column give it the types of
+  // two columns of other kinds in turn (a text and an integer). The key whose change would
+  // bring a column back is left out, which ends the rounds; so does a bound on them.
+  std::map<ColumnAt, std::set<std::string>> seen;
+  std::set<std::string> said;  // a warning once, however many rounds find it
+  auto say = [&](std::vector<std::string>& found) {
+    for (auto& warning : found) {
+      if (said.insert(warning).second) warnings.push_back(std::move(warning));
+    }
+    found.clear();
+  };
+  size_t key_count = 0;
+  for (const auto& t : tables) key_count += t.foreign_keys.size();
+  const size_t max_rounds = 4 * key_count + 4;
+  for (size_t ti = 0; ti < tables.size(); ++ti) {
+    for (size_t c = 0; c < tables[ti].columns.size(); ++c) {
+      seen[{ti, c}].insert(TypeState(tables[ti].columns[c]));
+    }
+  }
+  bool changed = true;
+  for (size_t round = 0; changed; ++round) {
     changed = false;
-    for (auto& t : tables) {
+    const bool last_round = round + 1 >= max_rounds;
+    for (size_t ti = 0; ti < tables.size(); ++ti) {
+      ZelTablePlan& t = tables[ti];
       for (auto it = t.foreign_keys.begin(); it != t.foreign_keys.end();) {
         const ZelSourceForeignKey& key = t.source.foreign_keys[it->source_index];
         ZelTablePlan& parent = tables[it->referenced_table];
-        bool compatible = true;
-        for (size_t i = 0; i < key.columns.size() && compatible; ++i) {
-          ZelMappedColumn& c =
-              t.columns[static_cast<size_t>(SourceColumnIndex(t.source, key.columns[i]))];
-          ZelMappedColumn& p = parent.columns[static_cast<size_t>(
-              SourceColumnIndex(parent.source, key.referenced_columns[i]))];
+        std::string refusal;
+        std::vector<std::string> found;
+        // The columns as they were before this key's changes, to put back if it is left out.
+        std::vector<std::pair<ZelMappedColumn*, ZelMappedColumn>> before;
+        std::vector<ColumnAt> touched;
+        for (size_t i = 0; i < key.columns.size() && refusal.empty(); ++i) {
+          const size_t ci = static_cast<size_t>(SourceColumnIndex(t.source, key.columns[i]));
+          const size_t pi =
+              static_cast<size_t>(SourceColumnIndex(parent.source, key.referenced_columns[i]));
+          ZelMappedColumn& c = t.columns[ci];
+          ZelMappedColumn& p = parent.columns[pi];
           ZelMappedColumn c_before = c, p_before = p;
           ZelReconcile r = ReconcileForeignKeyTypes(p, c, mapping);
-          if (r == ZelReconcile::kChanged) {
-            WarnIfRetyped(t.source, key.columns[i], c_before, c, warnings);
-            WarnIfRetyped(parent.source, key.referenced_columns[i], p_before, p, warnings);
+          if (r == ZelReconcile::kIncompatible) {
+            refusal = " joins columns that MySQL cannot give one type it indexes whole";
+            break;
           }
-          if (r == ZelReconcile::kIncompatible) compatible = false;
-          if (r == ZelReconcile::kChanged) changed = true;
+          before.emplace_back(&c, c_before);
+          before.emplace_back(&p, p_before);
+          if (r != ZelReconcile::kChanged) continue;
+          for (auto [column, at, name, table] :
+               {std::tuple{&c, ColumnAt{ti, ci}, &key.columns[i], &t.source},
+                std::tuple{&p, ColumnAt{it->referenced_table, pi}, &key.referenced_columns[i],
+                           &parent.source}}) {
+            const ZelMappedColumn& was = column == &c ? c_before : p_before;
+            if (TypeState(*column) == TypeState(was)) continue;
+            if (seen[at].count(TypeState(*column)) > 0 || last_round) {
+              refusal = " refers to the table " + Quoted(key.referenced_table) +
+                        " and would give the column " + Quoted(*name) + " of the table " +
+                        Quoted(table->name) + " the type " + column->TypeText() +
+                        ", while another foreign key gives that column " + was.TypeText() +
+                        "; a column has one type on MySQL";
+              break;
+            }
+            touched.push_back(at);
+          }
+          if (!refusal.empty()) break;
+          WarnIfRetyped(t.source, key.columns[i], c_before, c, found);
+          WarnIfRetyped(parent.source, key.referenced_columns[i], p_before, p, found);
         }
-        if (compatible) {
+        if (refusal.empty()) {
+          for (const ColumnAt& at : touched) {
+            seen[at].insert(TypeState(tables[at.table].columns[at.column]));
+            changed = true;
+          }
+          say(found);
           ++it;
           continue;
         }
+        for (auto b = before.rbegin(); b != before.rend(); ++b) *b->first = b->second;
         warnings.push_back("The foreign key of the table " + Quoted(t.source.name) + " on " +
-                           NameList(key.columns) +
-                           " joins columns that MySQL cannot give "
-                           "one type it indexes whole; it is not written.");
+                           NameList(key.columns) + refusal + "; it is not written.");
         it = t.foreign_keys.erase(it);
       }
     }
@@ -283,12 +352,13 @@ void FitForeignKeys(std::vector<ZelTablePlan>& tables, const ZelMappingOptions& 
     for (auto it = t.foreign_keys.begin(); it != t.foreign_keys.end();) {
       const ZelSourceForeignKey& key = t.source.foreign_keys[it->source_index];
       const ZelTablePlan& parent = tables[it->referenced_table];
-      bool prefixed = false;
-      for (size_t i = 0; i < key.columns.size(); ++i) {
-        int c = SourceColumnIndex(t.source, key.columns[i]);
-        int p = SourceColumnIndex(parent.source, key.referenced_columns[i]);
-        prefixed = prefixed || IndexCutsColumn(t, c) || IndexCutsColumn(parent, p);
+      // The referenced columns need an index that covers them whole; the key's own columns
+      // get one from the server where the table's indexes cover them in part.
+      std::vector<int> referenced;
+      for (const auto& name : key.referenced_columns) {
+        referenced.push_back(SourceColumnIndex(parent.source, name));
       }
+      const bool prefixed = !IndexBeginsWhole(parent, referenced);
       const std::string what =
           "the foreign key of the table " + Quoted(t.source.name) + " on " + NameList(key.columns);
       if (prefixed) {

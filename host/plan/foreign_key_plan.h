@@ -45,13 +45,17 @@ void PlanForeignKeys(CZelSQLiteSource& source, std::vector<ZelTablePlan>& tables
 // Gives both sides of every planned foreign key one type (ReconcileForeignKeyTypes), until no
 // widening widens another, with a warning for each column whose kind of type, collation or
 // default changes; a key whose columns cannot get one type that MySQL indexes whole is left
-// out with a warning.
+// out with a warning. A key whose change would give a column back a type it had (two keys of
+// one column to columns of two kinds, which would retype it in turn for ever) is left out with
+// a warning naming the table it refers to and both types, its changes undone; so is any key that
+// still changes a type after a bound of rounds (four per key), so the rounds always end.
 void UnifyForeignKeyTypes(std::vector<ZelTablePlan>& tables, const ZelMappingOptions& mapping,
                           std::vector<std::string>& warnings);
 
-// Leaves out, with a warning, each planned foreign key over columns that an index covers in part
-// only, or whose own index would pass InnoDB's limits even with its columns shortened
-// (FitForeignKeyIndex, which shortens them where that is enough). REQUIRES: FitIndexes has
-// fitted the indexes of every table.
+// Leaves out, with a warning, each planned foreign key to columns that no index of the
+// referenced table covers whole, or whose own index would pass InnoDB's limits even with its
+// columns made narrower (FitForeignKeyIndex, which makes them so where that is enough; where the
+// table's own indexes cover its columns in part, the server makes that index). REQUIRES:
+// FitIndexes has fitted the indexes of every table.
 void FitForeignKeys(std::vector<ZelTablePlan>& tables, const ZelMappingOptions& mapping,
                     std::vector<std::string>& warnings);

@@ -2,6 +2,7 @@
 
 #include "host/base/sentence_text.h"
 #include "host/plan/object_what.h"
+#include "schema/mysql_index_info.h"
 
 std::string DescribeVerdict(ZelTypeErrors verdict, const std::string& what) {
   switch (verdict) {
@@ -35,6 +36,28 @@ std::string DescribeVerdict(ZelTypeErrors verdict, const std::string& what) {
   }
 }
 
+namespace {
+
+// The warning for an index whose key clause moves an auto-increment column to the front
+// (CZelMySQLPHPIndexInfo::MovesToFront): MySQL wants such a column first in some index, and
+// no index of its table begins with it.
+void WarnIfReordered(const CZelTableInfo& table, const CZelIndexInfo& index,
+                     std::vector<std::string>& warnings) {
+  const auto* mysql_index = dynamic_cast<const CZelMySQLPHPIndexInfo*>(&index);
+  if (mysql_index == nullptr) return;
+  for (const auto& column : index.Columns) {
+    if (column == nullptr || !mysql_index->MovesToFront(column->GetFieldID())) continue;
+    const CZelFieldInfo* field = table.GetFieldInfoByID(column->GetFieldID());
+    if (field == nullptr) continue;
+    warnings.push_back(IndexWhat(table, index) + " is written with the column " +
+                       Quoted(field->GetName()) +
+                       " first: it is AUTO_INCREMENT, which MySQL wants first in some index of "
+                       "its table, and no index of the table begins with it.");
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
                                      std::vector<std::string>& warnings) {
   std::vector<std::string> errors;
@@ -62,7 +85,9 @@ std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
       judge(field->GetCorrect(), FieldWhat(*table, *field), field->GetSelected() != 0);
     }
     for (const auto& index : table->Indexes) {
-      if (index->GetSelected()) judge(index->GetCorrect(), IndexWhat(*table, *index), true);
+      if (!index->GetSelected()) continue;
+      judge(index->GetCorrect(), IndexWhat(*table, *index), true);
+      WarnIfReordered(*table, *index, warnings);
     }
     for (const auto& key : table->ForeignKeys) {
       if (!key->GetSelected()) continue;

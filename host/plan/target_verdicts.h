@@ -10,7 +10,8 @@
 // The verdicts (GetCorrect) of every selected table, field, index and foreign key of the
 // target: errors are returned as sentences naming the object, warnings are appended to
 // `warnings`. A foreign key on its own table or in a cycle of references is fine here: such
-// keys are added after all rows.
+// keys are added after all rows. An index whose key clause moves an AUTO_INCREMENT column to its
+// front (no index of the table begins with it) is a warning too.
 std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
                                      std::vector<std::string>& warnings);
 

@@ -1,5 +1,6 @@
 #include "schema/mysql_index_info.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "frame/exception.h"
@@ -11,6 +12,17 @@
 namespace {
 
 constexpr size_t kMaxNameLength = 64;
+
+bool BeginsWith(const CZelIndexInfo& index, const ZelString& field_id) {
+  return !index.Columns.empty() && index.Columns.front() != nullptr &&
+         index.Columns.front()->GetFieldID() == field_id;
+}
+
+bool Holds(const CZelIndexInfo& index, const ZelString& field_id) {
+  return std::any_of(index.Columns.begin(), index.Columns.end(), [&](const auto& column) {
+    return column != nullptr && column->GetFieldID() == field_id;
+  });
+}
 
 }  // namespace
 
@@ -71,36 +83,63 @@ int CZelMySQLPHPIndexInfo::GetUnique() const { return unique_; }
 void CZelMySQLPHPIndexInfo::SetPrimaryKey(int primary_key) { primary_key_ = primary_key; }
 void CZelMySQLPHPIndexInfo::SetUnique(int unique) { unique_ = unique; }
 
-ZelString CZelMySQLPHPIndexInfo::BuildQuery() const {
+bool CZelMySQLPHPIndexInfo::MovesToFront(const ZelString& field_id) const {
   const CZelTableInfo* table = GetTableInfo();
-  // Auto-increment columns go to the front as they are reached (so the last of several ends
-  // up first); the others keep their order.
-  std::deque<ZelString> columns;
-  for (const auto& column : Columns) {
-    const CZelFieldInfo* field =
-        table != nullptr && column != nullptr ? table->GetFieldInfoByID(column->GetFieldID())
-                                              : nullptr;
-    if (field == nullptr) throw CZelMySQLPHPException(kErrMemory);
-    const auto* mysql_column = dynamic_cast<const CZelMySQLPHPIndexFieldInfo*>(column.get());
-    const int32_t sub_part = mysql_column != nullptr ? mysql_column->GetSubPart() : 0;
-    const int32_t order = mysql_column != nullptr ? mysql_column->GetOrder() : 1;
-    ZelString text = zel::BackquoteIdentifier(field->GetName());
-    if (sub_part != 0) {
-      text += u'(';
-      text += zel::ToText(sub_part);
-      text += u')';
+  if (table == nullptr || field_id.empty()) return false;
+  const CZelFieldInfo* field = table->GetFieldInfoByID(field_id);
+  if (field == nullptr || field->GetAutoIncrement() == 0) return false;
+  if (BeginsWith(*this, field_id) || !Holds(*this, field_id)) return false;
+  if (primary_key_ != 0) return true;
+  const CZelIndexInfo* first_holder = nullptr;
+  bool listed = false;
+  for (const auto& index : table->Indexes) {
+    // An index left out is not written (a table set writes a copy of the selected ones).
+    if (index == nullptr || (index->GetSelected() == 0 && index.get() != this)) continue;
+    if (index.get() == this) {
+      listed = true;
+      if (first_holder == nullptr) first_holder = this;
+      continue;
     }
-    text += order != 0 ? u" ASC" : u" DESC";
-    if (field->GetAutoIncrement() != 0) {
-      columns.push_front(std::move(text));
+    // The primary key takes the column first wherever it holds it.
+    if (BeginsWith(*index, field_id) || (index->GetPrimaryKey() != 0 && Holds(*index, field_id))) {
+      return false;
+    }
+    if (first_holder == nullptr && Holds(*index, field_id)) first_holder = index.get();
+  }
+  return listed ? first_holder == this : first_holder == nullptr;
+}
+
+std::vector<const CZelIndexFieldInfo*> CZelMySQLPHPIndexInfo::ColumnsInKeyOrder() const {
+  std::deque<const CZelIndexFieldInfo*> columns;
+  for (const auto& column : Columns) {
+    if (column != nullptr && MovesToFront(column->GetFieldID())) {
+      columns.push_front(column.get());
     } else {
-      columns.push_back(std::move(text));
+      columns.push_back(column.get());
     }
   }
+  return {columns.begin(), columns.end()};
+}
+
+ZelString CZelMySQLPHPIndexInfo::BuildQuery() const {
+  const CZelTableInfo* table = GetTableInfo();
   ZelString list;
-  for (const ZelString& column : columns) {
+  for (const CZelIndexFieldInfo* column : ColumnsInKeyOrder()) {
+    const CZelFieldInfo* field = table != nullptr && column != nullptr
+                                     ? table->GetFieldInfoByID(column->GetFieldID())
+                                     : nullptr;
+    if (field == nullptr) throw CZelMySQLPHPException(kErrMemory);
+    const auto* mysql_column = dynamic_cast<const CZelMySQLPHPIndexFieldInfo*>(column);
+    const int32_t sub_part = mysql_column != nullptr ? mysql_column->GetSubPart() : 0;
+    const int32_t order = mysql_column != nullptr ? mysql_column->GetOrder() : 1;
     if (!list.empty()) list += u',';
-    list += column;
+    list += zel::BackquoteIdentifier(field->GetName());
+    if (sub_part != 0) {
+      list += u'(';
+      list += zel::ToText(sub_part);
+      list += u')';
+    }
+    list += order != 0 ? u" ASC" : u" DESC";
   }
   if (primary_key_ != 0) return u"PRIMARY KEY (" + list + u")";
   const ZelString name = zel::BackquoteIdentifier(GetName());

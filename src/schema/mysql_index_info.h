@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/index_info.h"
 
@@ -42,11 +43,25 @@ class CZelMySQLPHPIndexInfo : public CZelIndexInfo {
   ZelString GetPacked() const { return packed_; }
   void SetPacked(const ZelString& packed) { packed_ = packed; }
 
+  // Whether the key clause moves the column of field `field_id` to the front. MySQL wants an
+  // auto-increment column first in some index of its table. Such a column that this index
+  // holds after its first column moves when this is the primary key; in another index only
+  // when the primary key does not hold it, no index of the owning table begins with it, and
+  // this is the first index of the table that holds it (in the table's list of selected
+  // indexes; an index not in that list, one added to a table that exists, comes after all of
+  // them). The primary key keeps it first even beside another index that begins with it, so
+  // that dropping that index (a rename drops and adds) leaves a key that does. False for any
+  // other column and without owning table.
+  bool MovesToFront(const ZelString& field_id) const;
+  // The columns in the order the key clause writes them: those that MovesToFront moves come
+  // first, the last of them first, the others keep their order.
+  std::vector<const CZelIndexFieldInfo*> ColumnsInKeyOrder() const;
+
   // The key clause, without terminator, names always in backquotes: "PRIMARY KEY (...)",
   // else "FULLTEXT KEY `name` (...)", "UNIQUE KEY `name` (...)" or "KEY `name` (...)", by
   // the first flag set in this order. Columns are "`field`" or "`field`(SubPart)" followed by
-  // " ASC" or " DESC", joined by commas; every auto-increment column is moved to the front
-  // when it is reached. An index without columns gives an empty pair of parentheses.
+  // " ASC" or " DESC", joined by commas, in the order of ColumnsInKeyOrder. An index without
+  // columns gives an empty pair of parentheses.
   // Throws CZelMySQLPHPException -3 when the index has columns but no owning table, or a
   // column's field is not in the owning table.
   ZelString BuildQuery() const;

@@ -59,26 +59,137 @@ TEST_P(KeyClauseTest, IsBuiltFromFlagsAndColumns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyClauseTest,
     ::testing::Values(
-        ClauseCase{"primary key wins over unique, no name", u"pk", 1, 1, 0, {{u"a"}},
+        ClauseCase{"primary key wins over unique, no name",
+                   u"pk",
+                   1,
+                   1,
+                   0,
+                   {{u"a"}},
                    u"PRIMARY KEY (`a` ASC)"},
-        ClauseCase{"full text wins over unique", u"ft", 0, 1, 1, {{u"c"}},
-                   u"FULLTEXT KEY `ft` (`c` ASC)"},
-        ClauseCase{"unique with a descending prefix", u"u", 0, 1, 0, {{u"a"}, {u"b", 0, 10}},
+        ClauseCase{
+            "full text wins over unique", u"ft", 0, 1, 1, {{u"c"}}, u"FULLTEXT KEY `ft` (`c` ASC)"},
+        ClauseCase{"unique with a descending prefix",
+                   u"u",
+                   0,
+                   1,
+                   0,
+                   {{u"a"}, {u"b", 0, 10}},
                    u"UNIQUE KEY `u` (`a` ASC,`b`(10) DESC)"},
-        ClauseCase{"plain key, sub part 0 has no length", u"k", 0, 0, 0, {{u"b", 1, 0}},
+        ClauseCase{"plain key, sub part 0 has no length",
+                   u"k",
+                   0,
+                   0,
+                   0,
+                   {{u"b", 1, 0}},
                    u"KEY `k` (`b` ASC)"},
         ClauseCase{"no columns", u"k", 0, 0, 0, {}, u"KEY `k` ()"},
-        ClauseCase{"auto-increment column last moves first", u"pk", 1, 0, 0, {{u"a"}, {u"id"}},
+        ClauseCase{"auto-increment column last moves first",
+                   u"pk",
+                   1,
+                   0,
+                   0,
+                   {{u"a"}, {u"id"}},
                    u"PRIMARY KEY (`id` ASC,`a` ASC)"},
-        ClauseCase{"auto-increment column in the middle", u"k", 0, 0, 0,
-                   {{u"a"}, {u"id", 0}, {u"b"}}, u"KEY `k` (`id` DESC,`a` ASC,`b` ASC)"},
-        ClauseCase{"auto-increment column first stays first", u"k", 0, 0, 0, {{u"id"}, {u"a"}},
+        ClauseCase{"auto-increment column in the middle",
+                   u"k",
+                   0,
+                   0,
+                   0,
+                   {{u"a"}, {u"id", 0}, {u"b"}},
+                   u"KEY `k` (`id` DESC,`a` ASC,`b` ASC)"},
+        ClauseCase{"auto-increment column first stays first",
+                   u"k",
+                   0,
+                   0,
+                   0,
+                   {{u"id"}, {u"a"}},
                    u"KEY `k` (`id` ASC,`a` ASC)"},
-        ClauseCase{"backquote in the name is doubled", u"we`ird", 0, 0, 0, {{u"a"}},
+        ClauseCase{"backquote in the name is doubled",
+                   u"we`ird",
+                   0,
+                   0,
+                   0,
+                   {{u"a"}},
                    u"KEY `we``ird` (`a` ASC)"}),
     [](const ::testing::TestParamInfo<ClauseCase>& info) {
       return zel::test::CaseName(info.param.what);
     });
+
+// MySQL wants an auto-increment column first in some index of its table: the clauses move it
+// there in one index only, the primary key where it holds the column, else the first that holds
+// it and only when no index begins with it; every other index keeps the order it was given.
+struct AutoIncrementOrderCase {
+  const char* what;
+  // Keys k0, k1, ... in the table's order, plain ones but the first with `primary`.
+  std::vector<std::vector<IndexColumn>> indexes;
+  std::vector<const char16_t*> clauses;
+  bool primary = false;
+};
+
+void PrintTo(const AutoIncrementOrderCase& c, std::ostream* os) { *os << c.what; }
+
+class AutoIncrementOrderTest : public IndexInfoTest,
+                               public ::testing::WithParamInterface<AutoIncrementOrderCase> {};
+
+TEST_P(AutoIncrementOrderTest, MovesTheColumnOnlyWhereMySQLNeedsIt) {
+  const AutoIncrementOrderCase& c = GetParam();
+  for (size_t i = 0; i < c.indexes.size(); ++i) {
+    AddIndex(*table_, u"k" + zel::ToText(static_cast<int64_t>(i)), c.primary && i == 0 ? 1 : 0, 0,
+             0, c.indexes[i]);
+  }
+  ASSERT_EQ(table_->Indexes.size(), c.clauses.size());
+  for (size_t i = 0; i < c.clauses.size(); ++i) {
+    EXPECT_EQ(static_cast<const CZelMySQLPHPIndexInfo&>(*table_->Indexes[i]).BuildQuery(),
+              c.clauses[i])
+        << "index " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoIncrementOrderTest,
+    ::testing::Values(
+        AutoIncrementOrderCase{"another index begins with it",
+                               {{{u"id"}}, {{u"a"}, {u"b"}, {u"id"}}},
+                               {u"KEY `k0` (`id` ASC)", u"KEY `k1` (`a` ASC,`b` ASC,`id` ASC)"}},
+        AutoIncrementOrderCase{"a later index begins with it",
+                               {{{u"a"}, {u"id"}}, {{u"id"}, {u"b"}}},
+                               {u"KEY `k0` (`a` ASC,`id` ASC)", u"KEY `k1` (`id` ASC,`b` ASC)"}},
+        AutoIncrementOrderCase{"none begins with it: the first that holds it",
+                               {{{u"b"}}, {{u"a"}, {u"id", 0}}, {{u"b"}, {u"id"}}},
+                               {u"KEY `k0` (`b` ASC)", u"KEY `k1` (`id` DESC,`a` ASC)",
+                                u"KEY `k2` (`b` ASC,`id` ASC)"}},
+        AutoIncrementOrderCase{"the primary key holds it",
+                               {{{u"a"}, {u"id"}}, {{u"b"}, {u"id"}}},
+                               {u"PRIMARY KEY (`id` ASC,`a` ASC)", u"KEY `k1` (`b` ASC,`id` ASC)"},
+                               true},
+        AutoIncrementOrderCase{"the primary key holds it beside an index that begins with it",
+                               {{{u"a"}, {u"id"}}, {{u"id"}}, {{u"b"}, {u"id"}}},
+                               {u"PRIMARY KEY (`id` ASC,`a` ASC)", u"KEY `k1` (`id` ASC)",
+                                u"KEY `k2` (`b` ASC,`id` ASC)"},
+                               true},
+        AutoIncrementOrderCase{"the primary key begins with it",
+                               {{{u"id"}}, {{u"a"}, {u"b"}, {u"id"}}},
+                               {u"PRIMARY KEY (`id` ASC)", u"KEY `k1` (`a` ASC,`b` ASC,`id` ASC)"},
+                               true}),
+    [](const ::testing::TestParamInfo<AutoIncrementOrderCase>& info) {
+      return zel::test::CaseName(info.param.what);
+    });
+
+// An index added to a table that exists (ALTER TABLE ... ADD) is not in the table's list yet:
+// it moves the column only when no index of the list holds it.
+TEST_F(IndexInfoTest, AnIndexAddedLaterMovesTheColumnOnlyWhenNoIndexHoldsIt) {
+  CZelMySQLPHPIndexInfo* added = AddIndex(*table_, u"added", 0, 0, 0, {{u"a"}, {u"id"}});
+  std::unique_ptr<CZelMySQLPHPIndexInfo> later(added->Clone(0));
+  later->SetTableInfo(table_.get());
+  table_->Indexes.clear();
+  EXPECT_EQ(later->BuildQuery(), u"KEY `added` (`id` ASC,`a` ASC)");
+  EXPECT_TRUE(later->MovesToFront(table_->Fields[2]->GetID()));
+  AddIndex(*table_, u"held", 0, 0, 0, {{u"b"}, {u"id"}});
+  EXPECT_EQ(later->BuildQuery(), u"KEY `added` (`a` ASC,`id` ASC)");
+  EXPECT_FALSE(later->MovesToFront(table_->Fields[2]->GetID()));
+  // A column that is not auto-increment never moves.
+  EXPECT_FALSE(later->MovesToFront(table_->Fields[0]->GetID()));
+}
 
 TEST_F(IndexInfoTest, ClauseQuotesNamesAsTheFieldsHaveThem) {
   table_->Fields[0]->SetName(u"un`quoted");

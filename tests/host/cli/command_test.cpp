@@ -133,9 +133,9 @@ $strTableEngine = ' ENGINE=InnoDB';
 echo htmlspecialchars('Creating table `t`.', ENT_QUOTES, 'UTF-8').'<BR>';
 if ( !mysql_query('CREATE TABLE `t` (
   `id` BIGINT NOT NULL  AUTO_INCREMENT,
-  `name` TEXT NOT NULL,
+  `name` LONGTEXT NOT NULL,
   `score` DOUBLE NULL DEFAULT NULL,
-  `data` BLOB NULL,
+  `data` LONGBLOB NULL,
   PRIMARY KEY (`id` ASC)
 )'.$strTableCharset.$strTableEngine.';')) {
 	echo 'Error: '.htmlspecialchars(mysql_error(), ENT_QUOTES, 'UTF-8');

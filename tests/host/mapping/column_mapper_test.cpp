@@ -21,9 +21,13 @@ struct Column {
          ZelKeyUse use = ZelKeyUse::kNone, bool is_not_null = false,
          std::optional<std::string> default_value = {}, bool is_rowid_alias = false,
          std::string character_set = "utf8mb4", std::string collation_name = "BINARY")
-      : declared(std::move(declared_type)), values(std::move(column_values)), key_use(use),
-        not_null(is_not_null), default_text(std::move(default_value)),
-        rowid_alias(is_rowid_alias), charset(std::move(character_set)),
+      : declared(std::move(declared_type)),
+        values(std::move(column_values)),
+        key_use(use),
+        not_null(is_not_null),
+        default_text(std::move(default_value)),
+        rowid_alias(is_rowid_alias),
+        charset(std::move(character_set)),
         collation(std::move(collation_name)) {}
 
   std::string declared;
@@ -90,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"UnsignedDroppedForNegatives", {"INT UNSIGNED", {I(-1)}}, "INT", K::kNumber, 1},
         TypeCase{"UnsignedBigInt", {"UNSIGNED BIG INT", {I(7)}}, "BIGINT UNSIGNED", K::kNumber, 0},
         TypeCase{"BooleanIsBool", {"BOOLEAN", {I(0), I(1)}}, "BOOL", K::kNumber, 0},
-        TypeCase{"IntegerHoldingTextIsText", {"INTEGER", {I(1), T("abc")}}, "TEXT", K::kText, 0},
+        TypeCase{
+            "IntegerHoldingTextIsText", {"INTEGER", {I(1), T("abc")}}, "LONGTEXT", K::kText, 0},
         TypeCase{"RealIsDouble", {"REAL", {R(0.1), R(2)}}, "DOUBLE", K::kNumber, 0},
         TypeCase{"FloatIsDouble", {"FLOAT", {R(0.1)}}, "DOUBLE", K::kNumber, 0},
         TypeCase{"NumericWithIntegersIsBigint", {"NUMERIC", {I(5)}}, "BIGINT", K::kNumber, 0},
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                  K::kText,
                  1},
         TypeCase{"DateIsDate", {"DATE", {T("2012-03-04"), kNull}}, "DATE", K::kDateTime, 0},
-        TypeCase{"DateWithUnpaddedTextIsText", {"DATE", {T("2012-3-4")}}, "TEXT", K::kText, 1},
+        TypeCase{"DateWithUnpaddedTextIsText", {"DATE", {T("2012-3-4")}}, "LONGTEXT", K::kText, 1},
         TypeCase{"DatetimeIsDatetime",
                  {"DATETIME", {T("2012-03-04 05:06:07")}},
                  "DATETIME",
@@ -136,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         TypeCase{"DatetimeWithFractionIsText",
                  {"DATETIME", {T("2012-03-04 05:06:07.5")}},
-                 "TEXT",
+                 "LONGTEXT",
                  K::kText,
                  1},
         TypeCase{
@@ -146,11 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "BIGINT",
                  K::kNumber,
                  1},
-        TypeCase{"DatetimeHoldingRealsIsDouble",
-                 {"DATETIME", {R(2459000.5)}},
-                 "DOUBLE",
-                 K::kNumber,
-                 1},
+        TypeCase{
+            "DatetimeHoldingRealsIsDouble", {"DATETIME", {R(2459000.5)}}, "DOUBLE", K::kNumber, 1},
         TypeCase{"TimeHoldingIntegersAndRealsIsDouble",
                  {"TIME", {I(5), R(0.5)}},
                  "DOUBLE",
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         TypeCase{"DateHoldingDatesAndNumbersIsText",
                  {"DATE", {T("2012-03-04"), I(5)}},
-                 "TEXT",
+                 "LONGTEXT",
                  K::kText,
                  1},
         TypeCase{"TimeIsTime", {"TIME", {T("05:06:07")}}, "TIME", K::kDateTime, 0},
@@ -175,42 +177,66 @@ INSTANTIATE_TEST_SUITE_P(
                  "VARCHAR(10)",
                  K::kText,
                  0},
-        TypeCase{"TextIsText", {"TEXT", {T("x")}}, "TEXT", K::kText, 0},
-        TypeCase{"LongTextWidens", {"TEXT", {T(kBytes70000)}}, "MEDIUMTEXT", K::kText, 1},
-        TypeCase{"ClobIsText", {"CLOB", {}}, "TEXT", K::kText, 0},
+        // SQLite sets a text column of no declared length no limit: the largest type.
+        TypeCase{"TextIsLongtext", {"TEXT", {T("x")}}, "LONGTEXT", K::kText, 0},
+        TypeCase{"LongTextIsLongtext", {"TEXT", {T(kBytes70000)}}, "LONGTEXT", K::kText, 0},
+        TypeCase{"ClobIsLongtext", {"CLOB", {}}, "LONGTEXT", K::kText, 0},
+        TypeCase{"MediumtextIsLongtext", {"MEDIUMTEXT", {T("x")}}, "LONGTEXT", K::kText, 0},
+        // A declared length beyond a VARCHAR's bytes: the TEXT word that holds that length.
+        TypeCase{
+            "HugeVarcharIsMediumtext", {"VARCHAR(20000)", {T("x")}}, "MEDIUMTEXT", K::kText, 0},
         TypeCase{"LongtextKept", {"LONGTEXT", {T("x")}}, "LONGTEXT", K::kText, 0},
-        TypeCase{"UntypedWithoutValuesIsText", {"", {}}, "TEXT", K::kText, 0},
-        TypeCase{"UnknownWordWithTextsIsText", {"JSON", {T("{}")}}, "TEXT", K::kText, 0},
+        TypeCase{"UntypedWithoutValuesIsText", {"", {}}, "LONGTEXT", K::kText, 0},
+        TypeCase{"UnknownWordWithTextsIsText", {"JSON", {T("{}")}}, "LONGTEXT", K::kText, 0},
+        // A unique key holds its columns whole: as many characters as one index column takes
+        // (the key's bytes are shared among its columns later, index_fit.h).
         TypeCase{"TextInUniqueKeyIsBinaryCollatedVarchar",
                  {"TEXT", {T("a"), T("A")}, U::kUnique},
-                 "VARCHAR(255) COLLATE utf8mb4_bin",
+                 "VARCHAR(768) COLLATE utf8mb4_bin",
                  K::kText,
                  0},
-        TypeCase{
-            "TextInIndexIsVarchar", {"TEXT", {T("a")}, U::kIndex}, "VARCHAR(255)", K::kText, 0},
+        TypeCase{"DeclaredLengthInUniqueKeyIsKept",
+                 {"VARCHAR(1024)", {T("a")}, U::kUnique},
+                 "VARCHAR(1024) COLLATE utf8mb4_bin",
+                 K::kText,
+                 0},
+        // A plain index finds the same rows through a prefix: the type without the index.
+        TypeCase{"TextInIndexKeepsItsType", {"TEXT", {T("a")}, U::kIndex}, "LONGTEXT", K::kText, 0},
         TypeCase{"LongTextInIndexGetsAPrefix",
                  {"TEXT", {T(kLong1000)}, U::kIndex},
-                 "VARCHAR(1000)",
+                 "LONGTEXT",
                  K::kText,
-                 1},
+                 0},
+        TypeCase{"VarcharInIndexKeepsItsLength",
+                 {"VARCHAR(40)", {T("a")}, U::kIndex},
+                 "VARCHAR(40)",
+                 K::kText,
+                 0},
         TypeCase{"TrailingBlankInUniqueKeyIsVarbinary",
                  {"TEXT", {T("a "), T("a")}, U::kPrimary},
-                 "VARBINARY(255)",
+                 "VARBINARY(3072)",
                  K::kBinary,
                  1},
-        TypeCase{"BlobIsBlob", {"BLOB", {B("\x01")}}, "BLOB", K::kBinary, 0},
-        TypeCase{"LongBlobWidens", {"BLOB", {B(kBytes70000)}}, "MEDIUMBLOB", K::kBinary, 0},
-        TypeCase{"TextHoldingBlobIsBlob", {"TEXT", {T("a"), B("\x01")}}, "BLOB", K::kBinary, 1},
-        TypeCase{"UntypedHoldingBlobIsBlob", {"", {I(1), B("\x01")}}, "BLOB", K::kBinary, 0},
-        TypeCase{"BlobInKeyIsVarbinary",
-                 {"BLOB", {B("\x01")}, U::kIndex},
-                 "VARBINARY(255)",
+        TypeCase{"TrailingBlankInDeclaredKeyKeepsItsBytes",
+                 {"VARCHAR(10)", {T("a "), T("a")}, U::kPrimary},
+                 "VARBINARY(40)",
+                 K::kBinary,
+                 1},
+        TypeCase{"BlobIsLongblob", {"BLOB", {B("\x01")}}, "LONGBLOB", K::kBinary, 0},
+        TypeCase{"LongBlobIsLongblob", {"BLOB", {B(kBytes70000)}}, "LONGBLOB", K::kBinary, 0},
+        TypeCase{"TextHoldingBlobIsBlob", {"TEXT", {T("a"), B("\x01")}}, "LONGBLOB", K::kBinary, 1},
+        TypeCase{"UntypedHoldingBlobIsBlob", {"", {I(1), B("\x01")}}, "LONGBLOB", K::kBinary, 0},
+        TypeCase{
+            "BlobInIndexKeepsItsType", {"BLOB", {B("\x01")}, U::kIndex}, "LONGBLOB", K::kBinary, 0},
+        TypeCase{"BlobInUniqueKeyIsVarbinary",
+                 {"BLOB", {B("\x01")}, U::kUnique},
+                 "VARBINARY(3072)",
                  K::kBinary,
                  0},
         TypeCase{"VarbinaryKept", {"VARBINARY(16)", {B("\x01")}}, "VARBINARY(16)", K::kBinary, 0},
         TypeCase{"Latin1TextsOfAsciiAreFine",
                  {"TEXT", {T("abc")}, U::kUnique, false, {}, false, "latin1"},
-                 "VARCHAR(255) COLLATE latin1_bin",
+                 "VARCHAR(3072) COLLATE latin1_bin",
                  K::kText,
                  0}));
 
@@ -226,25 +252,32 @@ struct NoCaseCase {
 TEST(TypeMappingTest, KeepsNoCaseWithTheGeneralCollation) {
   for (const NoCaseCase& c : {
            NoCaseCase{{"TEXT", {T("Ana")}, U::kNone, false, {}, false, "utf8mb4", "NOCASE"},
-                      "TEXT COLLATE utf8mb4_general_ci", 1},
+                      "LONGTEXT COLLATE utf8mb4_general_ci",
+                      1},
            NoCaseCase{{"TEXT", {T("Ana")}, U::kIndex, false, {}, false, "utf8mb4", "nocase"},
-                      "VARCHAR(255) COLLATE utf8mb4_general_ci", 1},
+                      "LONGTEXT COLLATE utf8mb4_general_ci",
+                      1},
            NoCaseCase{{"VARCHAR(9)", {T("Ana")}, U::kUnique, false, {}, false, "utf8mb4", "NOCASE"},
-                      "VARCHAR(9) COLLATE utf8mb4_general_ci", 1},
+                      "VARCHAR(9) COLLATE utf8mb4_general_ci",
+                      1},
            // Trailing blanks: the collation's own rule is checked on the values of the key.
            NoCaseCase{{"TEXT", {T("Ana ")}, U::kPrimary, false, {}, false, "utf8mb4", "NOCASE"},
-                      "VARCHAR(255) COLLATE utf8mb4_general_ci", 1},
+                      "VARCHAR(768) COLLATE utf8mb4_general_ci",
+                      1},
            NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "utf8", "NOCASE"},
-                      "VARCHAR(255) COLLATE utf8_general_ci", 1},
+                      "VARCHAR(1024) COLLATE utf8_general_ci",
+                      1},
            NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "latin1", "NOCASE"},
-                      "VARCHAR(255) COLLATE latin1_bin", 1},
-           NoCaseCase{{"TEXT", {T("Ana")}, U::kNone, false, {}, false, "latin1", "NOCASE"},
-                      "TEXT", 1},
+                      "VARCHAR(3072) COLLATE latin1_bin",
+                      1},
+           NoCaseCase{
+               {"TEXT", {T("Ana")}, U::kNone, false, {}, false, "latin1", "NOCASE"}, "LONGTEXT", 1},
            // Numbers have no letter case.
-           NoCaseCase{{"INTEGER", {I(1)}, U::kUnique, false, {}, false, "utf8mb4", "NOCASE"},
-                      "BIGINT", 0},
+           NoCaseCase{
+               {"INTEGER", {I(1)}, U::kUnique, false, {}, false, "utf8mb4", "NOCASE"}, "BIGINT", 0},
            NoCaseCase{{"TEXT", {T("Ana")}, U::kUnique, false, {}, false, "utf8mb4", "RTRIM"},
-                      "VARCHAR(255) COLLATE utf8mb4_bin", 0},
+                      "VARCHAR(768) COLLATE utf8mb4_bin",
+                      0},
        }) {
     ZelMappedColumn mapped = Map(c.column);
     EXPECT_EQ(mapped.TypeText(), c.type) << c.column.charset << " " << c.column.declared;
@@ -287,11 +320,25 @@ TEST(TypeMappingTest, DecidesNullability) {
   EXPECT_EQ(null_key.warnings.size(), 1u);
 }
 
+// A plain index covers a prefix of a column longer than one index column takes whole (TEXT
+// and BLOB always); a unique key only of values longer than that, and says so.
 TEST(TypeMappingTest, GivesIndexPrefixes) {
   EXPECT_EQ(Map({"TEXT", {T(kLong1000)}, U::kIndex}).index_prefix, 768);
-  EXPECT_EQ(Map({"TEXT", {T(kLong1000)}, U::kIndex, false, {}, false, "latin1"}).index_prefix, 0);
+  EXPECT_EQ(Map({"TEXT", {T(kLong1000)}, U::kIndex, false, {}, false, "latin1"}).index_prefix,
+            3072);
   EXPECT_EQ(Map({"BLOB", {B(std::string(4000, 'z'))}, U::kIndex}).index_prefix, 3072);
-  EXPECT_EQ(Map({"TEXT", {T("a")}, U::kIndex}).index_prefix, 0);
+  EXPECT_EQ(Map({"TEXT", {T("a")}, U::kIndex}).index_prefix, 768);
+  EXPECT_EQ(Map({"VARCHAR(40)", {T("a")}, U::kIndex}).index_prefix, 0);
+  EXPECT_EQ(Map({"VARCHAR(1024)", {T("a")}, U::kIndex}).index_prefix, 768);
+  EXPECT_EQ(Map({"VARCHAR(1024)", {T("a")}, U::kUnique}).index_prefix, 0);
+  ZelMappedColumn unique = Map({"TEXT", {T(kLong1000)}, U::kUnique});
+  EXPECT_EQ(unique.index_prefix, 768);
+  ASSERT_EQ(unique.warnings.size(), 1u);
+  EXPECT_EQ(unique.warnings[0],
+            "The column \"c\" of the table \"t\" holds texts of up to 1000 characters, more than "
+            "the 768 that one index column holds whole (3072 bytes on MySQL 5.7.9 and MariaDB "
+            "10.2.2); its indexes cover the first 768 characters, and uniqueness is checked on "
+            "those only.");
 }
 
 TEST(TypeMappingTest, ReportsValuesMySQLCannotHold) {
@@ -390,8 +437,8 @@ TEST(DefaultMappingTest, DropsTheDefaultOfTheRowidAlias) {
 
 namespace {
 
-// Planned for MySQL 5.6.0 (before 5.6.5), DATETIME takes no CURRENT_TIMESTAMP default; a key
-// column of no declared length is as long as 767 bytes of utf8mb4 hold.
+// Planned for MySQL 5.6.0 (before 5.6.5), DATETIME takes no CURRENT_TIMESTAMP default; a
+// unique key's column of no declared length is as long as 767 bytes of its character set hold.
 TEST(ServerFloorMappingTest, TheOldestServerDecides) {
   ZelSourceTable table;
   table.name = "t";
@@ -416,9 +463,11 @@ TEST(ServerFloorMappingTest, TheOldestServerDecides) {
   table.columns[0].declared_type = "TEXT";
   table.columns[0].default_text.reset();
   options.server_floor = *ParseServerFloor("mariadb-10.1");
-  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kIndex, options).TypeText(), "VARCHAR(191)");
+  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kUnique, options).TypeText(),
+            "VARCHAR(191) COLLATE utf8mb4_bin");
   options.charset = "latin1";
-  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kIndex, options).TypeText(), "VARCHAR(255)");
+  EXPECT_EQ(MapColumn(table, 0, scan, ZelKeyUse::kUnique, options).TypeText(),
+            "VARCHAR(767) COLLATE latin1_bin");
 }
 
 }  // namespace

@@ -119,21 +119,68 @@ TEST(ConversionPlanTest, ReferencingColumnsFollowAKeyWrittenAsBinary) {
             (std::vector<std::string>{
                 "The column \"code\" of the table \"parent\" holds texts that end with blanks in "
                 "a unique key, where MySQL's text comparison would ignore those blanks; it is "
-                "written as VARBINARY(255).",
+                "written as VARBINARY(3072).",
                 "The column \"code\" of the table \"child\" is joined by a foreign key to a key "
-                "written as binary; it is written as VARBINARY(255) so that both compare alike.",
+                "written as binary; it is written as VARBINARY(3072) so that both compare alike.",
                 "The default 'C' of the column \"code\" of the table \"child\" is dropped: "
                 "defaults of binary columns are not carried.",
                 "The column \"code\" of the table \"grandchild\" is joined by a foreign key to a "
-                "key written as binary; it is written as VARBINARY(255) so that both compare "
+                "key written as binary; it is written as VARBINARY(3072) so that both compare "
                 "alike."}));
   EXPECT_EQ(TableNames(plan), (std::vector<std::string>{"parent", "child", "grandchild"}));
   for (const ZelTablePlan& t : plan.tables) {
     const ZelMappedColumn& code = t.columns[0];
-    EXPECT_EQ(code.TypeText(), "VARBINARY(255)") << t.source.name;
+    EXPECT_EQ(code.TypeText(), "VARBINARY(3072)") << t.source.name;
     EXPECT_EQ(code.kind, ZelTargetKind::kBinary) << t.source.name;
     EXPECT_EQ(code.default_value.kind, ZelMappedDefault::Kind::kNone) << t.source.name;
     EXPECT_EQ(t.foreign_keys.size(), t.source.name == "parent" ? 0u : 1u) << t.source.name;
+  }
+}
+
+// Two foreign keys of one column to columns of two kinds would give it each kind in turn, for
+// ever: the key whose change would bring the column back to a type it had is left out, the
+// other kept, in a bounded number of rounds.
+TEST(ConversionPlanTest, OneColumnWithKeysOfTwoKindsKeepsOneKey) {
+  struct Case {
+    const char* what;
+    std::string sql;
+    std::string type;      // of t4.c0
+    std::string kept;      // the table the kept key refers to
+    std::string left_out;  // the warning's text
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a text and an integer key",
+            "CREATE TABLE t1(id TEXT PRIMARY KEY); CREATE TABLE t3(id INTEGER PRIMARY KEY);"
+            "CREATE TABLE t4(c0 INT, FOREIGN KEY(c0) REFERENCES t3(id),"
+            " FOREIGN KEY(c0) REFERENCES t1(id));",
+            "VARCHAR(768) COLLATE utf8mb4_bin", "t1",
+            "The foreign key of the table \"t4\" on (\"c0\") refers to the table \"t3\" and "
+            "would give the column \"c0\" of the table \"t4\" the type BIGINT, while another "
+            "foreign key gives that column VARCHAR(768) COLLATE utf8mb4_bin; a column has one "
+            "type on MySQL; it is not written."},
+           {"a real and an integer key",
+            "CREATE TABLE t1(id REAL PRIMARY KEY); CREATE TABLE t3(id INTEGER PRIMARY KEY);"
+            "CREATE TABLE t4(c0 INT, FOREIGN KEY(c0) REFERENCES t1(id),"
+            " FOREIGN KEY(c0) REFERENCES t3(id));",
+            "BIGINT", "t3",
+            "The foreign key of the table \"t4\" on (\"c0\") refers to the table \"t1\" and "
+            "would give the column \"c0\" of the table \"t4\" the type DOUBLE, while another "
+            "foreign key gives that column BIGINT; a column has one type on MySQL; it is not "
+            "written."},
+       }) {
+    TempDir dir;
+    std::string path = dir.Path("kinds.db");
+    MakeDatabase(path, c.sql);
+    CZelSQLiteSource source(path);
+    ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+    EXPECT_TRUE(plan.errors.empty()) << c.what << testing::PrintToString(plan.errors);
+    const ZelTablePlan& t4 = Table(plan, "t4");
+    EXPECT_EQ(t4.columns[0].TypeText(), c.type) << c.what;
+    ASSERT_EQ(t4.foreign_keys.size(), 1u) << c.what;
+    EXPECT_EQ(plan.tables[t4.foreign_keys[0].referenced_table].source.name, c.kept) << c.what;
+    EXPECT_EQ(std::count(plan.warnings.begin(), plan.warnings.end(), c.left_out), 1)
+        << c.what << testing::PrintToString(plan.warnings);
+    EXPECT_LE(plan.warnings.size(), 3u) << c.what << testing::PrintToString(plan.warnings);
   }
 }
 
@@ -159,6 +206,42 @@ TEST(ConversionPlanTest, PlansIndexesAndRefusedPrimaryKeys) {
   EXPECT_EQ(t.indexes[2].name, "t_vw");
   EXPECT_EQ(t.indexes[2].descending, (std::vector<bool>{false, true}));
   EXPECT_EQ(plan.warnings.size(), 3u) << testing::PrintToString(plan.warnings);
+}
+
+// SQLite names the index of a UNIQUE constraint "sqlite_autoindex_<table>_<n>", past 64
+// characters for a table name of more than 45: such names, which the user never gave, are cut
+// to names MySQL takes, kept apart by their numbers; a name the user gave is judged as it is.
+TEST(ConversionPlanTest, NamesSQLiteGaveTheIndexesOfConstraintsFitMySQL) {
+  TempDir dir;
+  std::string path = dir.Path("names.db");
+  const std::string table(60, 'n');
+  const std::string short_name = std::string(45, 's');
+  MakeDatabase(path, "CREATE TABLE " + table +
+                         "(a VARCHAR(20) UNIQUE, b VARCHAR(20), UNIQUE (b, a));"
+                         "CREATE INDEX by_b ON " +
+                         table +
+                         "(b);"
+                         "CREATE TABLE " +
+                         short_name + "(a VARCHAR(20) UNIQUE);");
+  CZelSQLiteSource source(path);
+  ZelConversionPlan plan = PlanConversion(source, ZelPlanOptions{});
+  EXPECT_TRUE(plan.errors.empty()) << testing::PrintToString(plan.errors);
+  EXPECT_TRUE(plan.warnings.empty()) << testing::PrintToString(plan.warnings);
+  std::vector<std::string> names;
+  for (const auto& index : Table(plan, table).indexes) names.push_back(index.name);
+  const std::string cut = "sqlite_autoindex_" + std::string(45, 'n');
+  EXPECT_EQ(names, (std::vector<std::string>{cut + "_1", cut + "_2", "by_b"}));
+  EXPECT_EQ(names[0].size(), 64u);
+  ASSERT_EQ(Table(plan, short_name).indexes.size(), 1u);
+  EXPECT_EQ(Table(plan, short_name).indexes[0].name, "sqlite_autoindex_" + short_name + "_1");
+
+  const std::string long_index(65, 'i');
+  MakeDatabase(dir.Path("given.db"), "CREATE TABLE t(a); CREATE INDEX " + long_index + " ON t(a);");
+  CZelSQLiteSource given(dir.Path("given.db"));
+  EXPECT_EQ(PlanConversion(given, ZelPlanOptions{}).errors,
+            std::vector<std::string>{"The index \"" + long_index +
+                                     "\" of the table \"t\" has a name longer than MySQL's 64 "
+                                     "characters."});
 }
 
 TEST(ConversionPlanTest, SelectsTablesAndCollectsErrors) {

@@ -39,23 +39,119 @@ class IndexFitTest : public testing::Test {
   int count_ = 0;
 };
 
-// Four text columns of 255 characters in utf8mb4 give 4080 bytes: each is made as long as its
-// longest value, and the index stays whole and unique.
-TEST_F(IndexFitTest, ColumnsAreFittedToTheirValuesFirst) {
-  ZelConversionPlan plan =
-      Plan("CREATE TABLE t (a TEXT, b TEXT, c TEXT, d TEXT DEFAULT 'none', UNIQUE (a, b, c, d));" +
-           Rows("t", {"'ab', 'c', 'dddd', 'e'", "'x', 'y', 'z', 'zz'"}));
+// A unique key holds its columns whole: its text columns share its 3072 bytes, each as wide as
+// the share lets it be, never narrower than its longest value (or default) nor wider than
+// declared; each one made narrower is said, with the limit that decided its width.
+TEST_F(IndexFitTest, UniqueKeysShareTheirBytesAmongWholeColumns) {
+  struct Case {
+    const char* what;
+    std::string sql;
+    std::vector<std::string> types;     // of the table's columns, in order
+    std::vector<std::string> warnings;  // each one line of the plan's warnings
+  };
+  const std::string v700 = "'" + std::string(700, 'v') + "'";
+  for (const Case& c : std::vector<Case>{
+           {"four columns of no declared length",
+            "CREATE TABLE t (a TEXT, b TEXT, c TEXT, d TEXT DEFAULT 'none', UNIQUE (a, b, c, d));" +
+                Rows("t", {"'ab', 'c', 'dddd', 'e'", "'x', 'y', 'z', 'zz'"}),
+            {"VARCHAR(192) COLLATE utf8mb4_bin", "VARCHAR(192) COLLATE utf8mb4_bin",
+             "VARCHAR(192) COLLATE utf8mb4_bin", "VARCHAR(192) COLLATE utf8mb4_bin"},
+            {"The column \"a\" of the table \"t\" is written as VARCHAR(192) COLLATE utf8mb4_bin, "
+             "the widest that the unique index \"sqlite_autoindex_t_1\" of the table \"t\" holds "
+             "whole beside its other columns within InnoDB's limit of 3072 bytes for the columns "
+             "of an index; its longest value has 2 characters.",
+             "The column \"d\" of the table \"t\" is written as VARCHAR(192) COLLATE utf8mb4_bin, "
+             "the widest that the unique index \"sqlite_autoindex_t_1\" of the table \"t\" holds "
+             "whole beside its other columns within InnoDB's limit of 3072 bytes for the columns "
+             "of an index; its longest value has 4 characters."}},
+           {"a declared length the key cannot hold",
+            "CREATE TABLE f (rssurl VARCHAR(1024) PRIMARY KEY, n INTEGER);" +
+                Rows("f", {"'http://example.com/feed', 1"}),
+            {"VARCHAR(768) COLLATE utf8mb4_bin", "BIGINT"},
+            {"The column \"rssurl\" of the table \"f\" is declared VARCHAR(1024) but is written "
+             "as VARCHAR(768) COLLATE utf8mb4_bin, the widest that the primary key of the table "
+             "\"f\" holds whole within InnoDB's limit of 3072 bytes for the columns of an index; "
+             "its longest value has 23 characters."}},
+           {"a declared length the key holds",
+            "CREATE TABLE t (a VARCHAR(40), b TEXT, UNIQUE (a, b));" + Rows("t", {"'x', 'y'"}),
+            {"VARCHAR(40) COLLATE utf8mb4_bin", "VARCHAR(728) COLLATE utf8mb4_bin"},
+            {"The column \"b\" of the table \"t\" is written as VARCHAR(728) COLLATE "
+             "utf8mb4_bin, the widest that the unique index \"sqlite_autoindex_t_1\" of the table "
+             "\"t\" holds whole beside its other columns"}},
+           {"a longest value beyond the share",
+            "CREATE TABLE t (a TEXT, b VARCHAR(1000), UNIQUE (a, b));" +
+                Rows("t", {v700 + ", 'y'"}),
+            {"VARCHAR(700) COLLATE utf8mb4_bin", "VARCHAR(68) COLLATE utf8mb4_bin"},
+            {"The column \"a\" of the table \"t\" is written as VARCHAR(700) COLLATE utf8mb4_bin, "
+             "the length of its longest value, so that the unique index \"sqlite_autoindex_t_1\" "
+             "of the table \"t\" holds its columns whole within InnoDB's limit of 3072 bytes for "
+             "the columns of an index.",
+             "The column \"b\" of the table \"t\" is declared VARCHAR(1000) but is written as "
+             "VARCHAR(68) COLLATE utf8mb4_bin, the widest that the unique index "
+             "\"sqlite_autoindex_t_1\" of the table \"t\" holds whole beside its other columns "
+             "within InnoDB's limit of 3072 bytes for the columns of an index; its longest value "
+             "has 1 character."}},
+       }) {
+    ZelConversionPlan plan = Plan(c.sql);
+    const ZelTablePlan& t = plan.tables[0];
+    std::vector<std::string> types;
+    for (const auto& column : t.columns) types.push_back(column.TypeText());
+    EXPECT_EQ(types, c.types) << c.what;
+    for (const auto& column : t.columns) EXPECT_EQ(column.index_prefix, 0) << c.what;
+    std::vector<int> prefixes = t.primary_key ? t.primary_key_prefixes : t.indexes[0].prefixes;
+    EXPECT_EQ(prefixes, std::vector<int>(prefixes.size(), 0)) << c.what;
+    EXPECT_TRUE(t.primary_key || t.indexes[0].unique) << c.what;
+    for (const auto& warning : c.warnings) {
+      EXPECT_TRUE(Warns(plan, warning)) << c.what << ": " << warning << "\n"
+                                        << testing::PrintToString(plan.warnings);
+    }
+  }
+  // The default stays a value of the column.
+  ZelConversionPlan with_default =
+      Plan("CREATE TABLE t (a TEXT, b TEXT DEFAULT 'none', UNIQUE (a, b));");
+  EXPECT_EQ(with_default.tables[0].columns[1].default_value.text, "none");
+}
+
+// Keys that hold their columns whole leave them as wide as the key lets them be; where the row
+// of many such columns passes MySQL's 65535 bytes, they share the row, each with a warning.
+TEST_F(IndexFitTest, KeyColumnsShareTheRowWhereTheyPassIt) {
+  std::string columns;
+  for (int i = 0; i < 25; ++i) columns += ", c" + std::to_string(i) + " TEXT UNIQUE";
+  ZelConversionPlan plan = Plan("CREATE TABLE w (id INTEGER PRIMARY KEY" + columns + ");" +
+                                Rows("w (c0, c1)", {"'a', 'bb'"}));
   const ZelTablePlan& t = plan.tables[0];
-  EXPECT_EQ(t.columns[0].TypeText(), "VARCHAR(2) COLLATE utf8mb4_bin");
-  EXPECT_EQ(t.columns[2].TypeText(), "VARCHAR(4) COLLATE utf8mb4_bin");
-  EXPECT_EQ(t.columns[3].TypeText(), "VARCHAR(4) COLLATE utf8mb4_bin");  // its default 'none'
-  EXPECT_EQ(t.columns[3].default_value.text, "none");
-  for (const auto& column : t.columns) EXPECT_EQ(column.index_prefix, 0);
-  ASSERT_EQ(t.indexes.size(), 1u);
-  EXPECT_TRUE(t.indexes[0].unique);
+  for (size_t c = 1; c < t.columns.size(); ++c) {
+    EXPECT_EQ(t.columns[c].TypeText(), "VARCHAR(654) COLLATE utf8mb4_bin") << c;
+  }
   EXPECT_TRUE(Warns(plan,
-                    "The column \"a\" of the table \"t\" is written as VARCHAR(2) COLLATE "
-                    "utf8mb4_bin, the length of its longest value, so that the unique index "));
+                    "The column \"c24\" of the table \"w\" is written as VARCHAR(654) COLLATE "
+                    "utf8mb4_bin so that the row stays within MySQL's 65535 bytes beside the "
+                    "other columns of keys."));
+}
+
+// A plain index finds the same rows through a prefix: its columns keep the types they have
+// without it, and a prefix shorter than a value is said, one no value passes is not.
+TEST_F(IndexFitTest, PlainIndexesKeepTheirColumnsAndTakePrefixes) {
+  const std::string long_value = "'" + std::string(1000, 'l') + "'";
+  ZelConversionPlan plan = Plan(
+      "CREATE TABLE t (ns INTEGER, title TEXT, body TEXT, code VARCHAR(40));"
+      "CREATE INDEX t_ns_title ON t (ns, title);"
+      "CREATE INDEX t_body_code ON t (body, code);" +
+      Rows("t", {"1, 'a', " + long_value + ", 'c'"}));
+  const ZelTablePlan& t = plan.tables[0];
+  EXPECT_EQ(t.columns[1].TypeText(), "LONGTEXT");
+  EXPECT_EQ(t.columns[2].TypeText(), "LONGTEXT");
+  EXPECT_EQ(t.columns[3].TypeText(), "VARCHAR(40)");
+  ASSERT_EQ(t.indexes.size(), 2u);
+  EXPECT_EQ(t.indexes[0].prefixes, (std::vector<int>{0, 766}));
+  EXPECT_EQ(t.indexes[1].prefixes, (std::vector<int>{728, 0}));
+  EXPECT_FALSE(Warns(plan, "of the column \"title\" only"))
+      << testing::PrintToString(plan.warnings);
+  EXPECT_TRUE(Warns(plan,
+                    "The index \"t_body_code\" of the table \"t\" covers the first 728 "
+                    "characters of the column \"body\" only, so that it fits InnoDB's limit of "
+                    "3072 bytes for the columns of an index."))
+      << testing::PrintToString(plan.warnings);
 }
 
 // An 8-byte integer beside a text of 1000 characters: the prefix shrinks from 768 to 766
@@ -75,8 +171,8 @@ TEST_F(IndexFitTest, PrefixesShareWhatTheFixedColumnsLeave) {
                     "uniqueness is checked on them."));
 }
 
-// The index MySQL makes for a foreign key takes whole columns: they are fitted to their values
-// too, and where even that passes the limit the key is not written.
+// The index MySQL makes for a foreign key takes whole columns: they share its bytes as a unique
+// key's do, and where even their longest values pass the limit the key is not written.
 TEST_F(IndexFitTest, TheIndexOfAForeignKeyIsFittedOrTheKeyLeftOut) {
   const std::string long_text = "'" + std::string(900, 'l') + "'";
   ZelConversionPlan plan = Plan(
@@ -94,13 +190,15 @@ TEST_F(IndexFitTest, TheIndexOfAForeignKeyIsFittedOrTheKeyLeftOut) {
     throw std::runtime_error(name);
   };
   EXPECT_EQ(table("ch").foreign_keys.size(), 1u);
-  EXPECT_EQ(table("ch").columns[0].TypeText(), "VARCHAR(2) COLLATE utf8mb4_bin");
+  EXPECT_EQ(table("ch").columns[0].TypeText(), "VARCHAR(192) COLLATE utf8mb4_bin");
   EXPECT_TRUE(
       Warns(plan,
-            "The column \"a\" of the table \"ch\" is written as VARCHAR(2) COLLATE "
-            "utf8mb4_bin, the length of its longest value, so that the index that MySQL makes for "
-            "the foreign key of the table \"ch\" on (\"a\", \"b\", \"c\", \"d\") "
-            "fits"));
+            "The column \"a\" of the table \"ch\" is written as VARCHAR(192) COLLATE "
+            "utf8mb4_bin, the widest that the index that MySQL makes for the foreign key of the "
+            "table \"ch\" on (\"a\", \"b\", \"c\", \"d\") holds whole beside its other columns "
+            "within InnoDB's limit of 3072 bytes for the columns of an index; its longest value "
+            "has 2 characters."))
+      << testing::PrintToString(plan.warnings);
   EXPECT_TRUE(table("qc").foreign_keys.empty());
   EXPECT_TRUE(Warns(plan, "The foreign key of the table \"qc\" on (\"a\", \"b\")"));
 }
@@ -189,14 +287,17 @@ TEST_F(IndexFitTest, EachIndexGetsItsOwnPrefixes) {
   EXPECT_FALSE(j.primary_key);
   ASSERT_EQ(j.indexes.size(), 2u);
   EXPECT_TRUE(j.indexes[0].unique);  // "parent" tells its rows apart
-  EXPECT_EQ(j.indexes[0].prefixes, (std::vector<int>{0, 767}));
+  // "parent" is held whole, beside the prefix of "path", which shares the bytes with it.
+  EXPECT_EQ(j.columns[2].TypeText(), "VARCHAR(384) COLLATE utf8mb4_bin");
+  EXPECT_EQ(j.indexes[0].prefixes, (std::vector<int>{0, 384}));
   EXPECT_EQ(j.indexes[1].name, "sqlite_primary_key");
   EXPECT_FALSE(j.indexes[1].unique);
   EXPECT_EQ(j.indexes[1].prefixes, (std::vector<int>{0, 766}));
 }
 
 // MySQL 5.6 and MariaDB before 10.2.2 take 767 bytes of one index column: 191 characters of
-// utf8mb4, which a key column of no declared length gets; longer values get a prefix.
+// utf8mb4, which a key column of no declared length gets (768 on newer servers); longer values
+// get a prefix.
 TEST_F(IndexFitTest, TheOldestServerDecidesTheBytesOfOneColumn) {
   const std::string long_value = "'" + std::string(300, 'q') + "'";
   ZelConversionPlan plan =
@@ -208,7 +309,7 @@ TEST_F(IndexFitTest, TheOldestServerDecidesTheBytesOfOneColumn) {
   EXPECT_EQ(t.columns[1].TypeText(), "VARCHAR(300) COLLATE utf8mb4_bin");
   EXPECT_EQ(t.columns[1].index_prefix, 191);
   ZelConversionPlan newer = Plan("CREATE TABLE t (a TEXT UNIQUE);", "mysql-8.0,mariadb-10.6");
-  EXPECT_EQ(newer.tables[0].columns[0].TypeText(), "VARCHAR(255) COLLATE utf8mb4_bin");
+  EXPECT_EQ(newer.tables[0].columns[0].TypeText(), "VARCHAR(768) COLLATE utf8mb4_bin");
 }
 
 }  // namespace

@@ -26,35 +26,35 @@ TEST(NoCaseKeysTest, KeepsTheCollationWhereNoValuesCollide) {
            NoCaseKeyCase{"distinct",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE UNIQUE);"
                          "INSERT INTO t VALUES ('Ana'), ('Bob'), (NULL), (NULL);",
-                         "VARCHAR(255) COLLATE utf8mb4_general_ci", false},
+                         "VARCHAR(768) COLLATE utf8mb4_general_ci", false},
            NoCaseKeyCase{"accents",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE PRIMARY KEY);"
                          "INSERT INTO t VALUES ('Jose'), ('Jos\xC3\xA9');",
-                         "VARCHAR(255) COLLATE utf8mb4_bin", true},
+                         "VARCHAR(768) COLLATE utf8mb4_bin", true},
            NoCaseKeyCase{"beyond ASCII",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE UNIQUE);"
                          "INSERT INTO t VALUES ('\xCE\xA3x'), ('\xCF\x83x');",
-                         "VARCHAR(255) COLLATE utf8mb4_bin", true},
+                         "VARCHAR(768) COLLATE utf8mb4_bin", true},
            NoCaseKeyCase{"beyond U+FFFF",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE UNIQUE);"
                          "INSERT INTO t VALUES ('\xF0\x9F\x98\x80'), ('\xF0\x9F\x98\x81');",
-                         "VARCHAR(255) COLLATE utf8mb4_bin", true},
+                         "VARCHAR(768) COLLATE utf8mb4_bin", true},
            NoCaseKeyCase{"a lone trailing blank",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE UNIQUE);"
                          "INSERT INTO t VALUES ('Ana '), ('Bob');",
-                         "VARCHAR(255) COLLATE utf8mb4_general_ci", false},
+                         "VARCHAR(768) COLLATE utf8mb4_general_ci", false},
            NoCaseKeyCase{"trailing blanks",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE UNIQUE);"
                          "INSERT INTO t VALUES ('Ana '), ('ana');",
-                         "VARBINARY(255)", true},
+                         "VARBINARY(3072)", true},
            NoCaseKeyCase{"other column tells apart",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE, n INT, UNIQUE(name, n));"
                          "INSERT INTO t VALUES ('Jose', 1), ('Jos\xC3\xA9', 2);",
-                         "VARCHAR(255) COLLATE utf8mb4_general_ci", false},
+                         "VARCHAR(767) COLLATE utf8mb4_general_ci", false},
            NoCaseKeyCase{"plain index",
                          "CREATE TABLE t(name TEXT COLLATE NOCASE); CREATE INDEX i ON t(name);"
                          "INSERT INTO t VALUES ('Jose'), ('Jos\xC3\xA9');",
-                         "VARCHAR(255) COLLATE utf8mb4_general_ci", false},
+                         "LONGTEXT COLLATE utf8mb4_general_ci", false},
        }) {
     TempDir dir;
     std::string path = dir.Path("nocase.db");
@@ -91,8 +91,9 @@ TEST(NoCaseKeysTest, NamesTheKeyAndTheValues) {
             "by bytes, with letter case, so that every row arrives.");
 }
 
-// A long NOCASE key whose values collide (an accent) and end with blanks becomes VARBINARY:
-// its indexes cover as many bytes as one index column takes on the oldest servers planned for.
+// A long NOCASE key whose values collide (an accent) and end with blanks becomes VARBINARY of
+// the bytes its characters may take: its indexes cover as many bytes as one index column takes
+// on the oldest servers planned for.
 TEST(NoCaseKeysTest, ABinaryKeyCoversWhatTheOldestServerTakes) {
   struct Case {
     const char* min_server;
@@ -100,8 +101,8 @@ TEST(NoCaseKeysTest, ABinaryKeyCoversWhatTheOldestServerTakes) {
     const char* type;
     int prefix;
   };
-  for (const Case& c : {Case{"mysql-5.6", 1000, "VARBINARY(1001)", 767},
-                        Case{"mysql-5.7.9,mariadb-10.2.2", 4000, "VARBINARY(4001)", 3072}}) {
+  for (const Case& c : {Case{"mysql-5.6", 1000, "VARBINARY(4000)", 767},
+                        Case{"mysql-5.7.9,mariadb-10.2.2", 4000, "VARBINARY(16000)", 3072}}) {
     TempDir dir;
     std::string path = dir.Path("long.db");
     const std::string rest = std::string(static_cast<size_t>(c.length) - 2, 'x') + " '";

@@ -64,7 +64,7 @@ TEST(SourceTablesTest, CarriesVirtualTablesSQLiteCanReadAndLeavesOutTheRest) {
     if (t.source.name == "doc") {
       EXPECT_EQ(t.rows, 2);
       ASSERT_EQ(t.columns.size(), 2u);
-      EXPECT_EQ(t.columns[0].TypeText(), "TEXT");
+      EXPECT_EQ(t.columns[0].TypeText(), "LONGTEXT");
     }
     if (t.source.name == "box") {
       ASSERT_EQ(t.columns.size(), 3u);

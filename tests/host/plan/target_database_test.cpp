@@ -175,7 +175,7 @@ TEST_F(TargetDatabaseTest, ForeignKeyOnAPrefixIndexedTextKeyIsJudgedByTheColumnL
   EXPECT_EQ(code.GetLength(), 40);
   EXPECT_EQ(code.GetLengthMapped(), 40);
   EXPECT_EQ(parent.Fields[1]->GetLength(), 8);
-  EXPECT_EQ(parent.Fields[2]->GetLength(), 255);  // VARBINARY(255): bytes
+  EXPECT_EQ(parent.Fields[2]->GetLength(), 3072);  // VARBINARY(3072): bytes
 
   ASSERT_EQ(target.tables[1]->ForeignKeys.size(), 1u);
   const CZelForeignKeyInfo& key = *target.tables[1]->ForeignKeys[0];
@@ -236,6 +236,43 @@ TEST_F(TargetDatabaseTest, JudgesWhatIsLeftOut) {
   EXPECT_EQ(errors[0], "The table \"t\" has no column left to write; leave the table out too.");
   EXPECT_EQ(DescribeVerdict(static_cast<ZelTypeErrors>(42), "The table \"t\""),
             "The table \"t\" is judged wrong by the library (verdict 42).");
+}
+
+// An index that lists the rowid after other columns keeps its order: the primary key begins
+// with it, as MySQL wants of an AUTO_INCREMENT column. Where no index begins with it (the
+// primary key left out), the first index that holds it is written with it first, and that is
+// said.
+TEST_F(TargetDatabaseTest, IndexesKeepTheirOrderUnlessMySQLNeedsTheAutoIncrementFirst) {
+  ZelTargetDatabase target = Build(
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, ns INTEGER NOT NULL, title VARCHAR(40));"
+      "CREATE INDEX t_ns_title ON t (ns, title, id);"
+      "CREATE INDEX t_title ON t (title, id);");
+  CZelMySQLPHPTableInfo& table = *target.tables[0];
+  ASSERT_EQ(table.Indexes.size(), 3u);
+  auto clause = [&](size_t i) {
+    return zel::ToUtf8(static_cast<const CZelMySQLPHPIndexInfo&>(*table.Indexes[i]).BuildQuery());
+  };
+  auto reordered = [&] {
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(JudgeTarget(target, warnings).empty());
+    std::vector<std::string> found;
+    for (const auto& warning : warnings) {
+      if (warning.find("AUTO_INCREMENT") != std::string::npos) found.push_back(warning);
+    }
+    return found;
+  };
+  EXPECT_EQ(clause(1), "KEY `t_ns_title` (`ns` ASC,`title` ASC,`id` ASC)");
+  EXPECT_EQ(clause(2), "KEY `t_title` (`title` ASC,`id` ASC)");
+  EXPECT_TRUE(reordered().empty());
+
+  table.Indexes[0]->SetSelected(0);
+  EXPECT_EQ(clause(1), "KEY `t_ns_title` (`id` ASC,`ns` ASC,`title` ASC)");
+  EXPECT_EQ(clause(2), "KEY `t_title` (`title` ASC,`id` ASC)");
+  EXPECT_EQ(reordered(), std::vector<std::string>{
+                             "The index \"t_ns_title\" of the table \"t\" is written with the "
+                             "column \"id\" first: it is AUTO_INCREMENT, which MySQL wants first "
+                             "in some index of its table, and no index of the table begins with "
+                             "it."});
 }
 
 }  // namespace
