@@ -10,8 +10,8 @@
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
 #include "host/convert/project_takeover.h"
-#include "host/convert/runner_conversion.h"
 #include "host/convert/run_settings.h"
+#include "host/convert/runner_conversion.h"
 #include "host/convert/script_writer.h"
 #include "host/output/atomic_output.h"
 #include "host/output/script_file.h"
@@ -22,8 +22,8 @@
 #include "host/plan/target_verdicts.h"
 #include "host/plan/unfit_names.h"
 #include "host/project/project_file.h"
-#include "host/source/sqlite_source.h"
 #include "host/source/source_rules.h"
+#include "host/source/sqlite_source.h"
 #include "host/views/check_reader.h"
 #include "host/views/target_views.h"
 #include "host/views/trigger_reader.h"
@@ -31,6 +31,29 @@
 #include "script/mysql_database_connection_info.h"
 
 namespace {
+
+// Passes everything on to `inner` and keeps each warning's sentence in `sentences` as well.
+class CZelRecordingObserver : public CZelConversionObserver {
+ public:
+  CZelRecordingObserver(CZelConversionObserver& inner, std::vector<std::string>& sentences)
+      : inner_(inner), sentences_(sentences) {}
+  void Warning(const std::string& sentence) override {
+    sentences_.push_back(sentence);
+    inner_.Warning(sentence);
+  }
+  int64_t Warnings() const override { return inner_.Warnings(); }
+  void Transient(const std::string& text) override { inner_.Transient(text); }
+  void BeginTable(const std::string& name, int64_t total) override {
+    inner_.BeginTable(name, total);
+  }
+  void Rows(int64_t done) override { inner_.Rows(done); }
+  void EndTable() override { inner_.EndTable(); }
+  void Stop() override { inner_.Stop(); }
+
+ private:
+  CZelConversionObserver& inner_;
+  std::vector<std::string>& sentences_;
+};
 
 // The single script: written to a temporary file beside OUT.php (a copy of it when appending),
 // which replaces OUT.php once complete.
@@ -76,6 +99,9 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   std::optional<ZelProject> project;
   if (!options.project.empty()) project = LoadProject(options.project, key_path);
   ZelRunSettings settings = MergeSettings(options, project ? &*project : nullptr, progress);
+  // From here on every warning is about the data (what is left out or changed): the runner's
+  // final report shows them too.
+  CZelRecordingObserver recorder(progress, summary.warning_sentences);
 
   // Everything is planned, mapped and judged before anything is written.
   ZelPlanOptions plan_options;
@@ -86,7 +112,7 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
   plan_options.threads = ConversionThreads(options.threads);
   progress.Transient("Reading " + options.source + " ...");
   ZelConversionPlan plan = PlanConversion(source, plan_options);
-  for (const auto& warning : plan.warnings) progress.Warning(warning);
+  for (const auto& warning : plan.warnings) recorder.Warning(warning);
   if (!plan.errors.empty()) throw CZelHostError(JoinLines(plan.errors));
 
   ZelTargetOptions target_options;
@@ -98,25 +124,25 @@ ZelConversionSummary ConvertDatabase(const ZelConvertOptions& options,
     std::vector<std::string> view_warnings;
     WarnChangedNames(target, view_warnings);  // names the infos took otherwise than given
     ReadTargetViews(target, plan, view_warnings);
-    for (const auto& warning : view_warnings) progress.Warning(warning);
+    for (const auto& warning : view_warnings) recorder.Warning(warning);
   }
-  if (project) TakeOverProject(target, *project, options, progress);
+  if (project) TakeOverProject(target, *project, options, recorder);
   ApplyTableOptions(target, options, settings);
   std::vector<std::string> warnings;
   std::vector<std::string> errors = ReplaceUnfitNames(target, warnings);
   std::vector<std::string> verdicts = JudgeTarget(target, warnings);
   errors.insert(errors.end(), verdicts.begin(), verdicts.end());
-  for (const auto& warning : warnings) progress.Warning(warning);
+  for (const auto& warning : warnings) recorder.Warning(warning);
   if (!errors.empty()) throw CZelHostError(JoinLines(errors));
   warnings.clear();
   LeaveOutUnfitViews(*target.database, warnings);
   // The CHECK constraints and triggers, read once every target name is final.
   ReadTargetChecks(target, plan, source, options.min_server, warnings);
   ReadTargetTriggers(target, plan, ReadSourceTriggers(source), options.min_server, warnings);
-  for (const auto& warning : warnings) progress.Warning(warning);
+  for (const auto& warning : warnings) recorder.Warning(warning);
 
   if (options.format == ZelOutputFormat::kRunner) {
-    WriteRunnerConversion(options, settings, plan, target, source, progress, summary,
+    WriteRunnerConversion(options, settings, plan, target, source, recorder, summary,
                           [&](const CZelMySQLPHPDatabaseConnectionInfo& connection_info) {
                             if (options.save_project.empty()) return;
                             SaveProject(options.save_project, key_path, connection_info,

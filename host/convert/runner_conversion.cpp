@@ -100,6 +100,7 @@ void WriteRunnerConversion(
   manifest.views = steps.Views();
   manifest.triggers = steps.Triggers();
   manifest.checks = steps.Checks();
+  manifest.warnings = summary.warning_sentences;
   manifest.privileges =
       RequiredPrivileges(parts.Wrote(ZelStepKind::kIndex) || parts.Wrote(ZelStepKind::kKey) ||
                              parts.Wrote(ZelStepKind::kCheck) || parts.Wrote(ZelStepKind::kCounter),

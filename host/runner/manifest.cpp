@@ -77,6 +77,13 @@ std::string ManifestJson(const ZelManifest& m) {
   for (const ZelNumberProbe& probe : m.number_texts) {
     number_texts.push_back({{"type", probe.type}, {"value", probe.value}, {"text", probe.text}});
   }
+  // A warning may quote the source's own text: a byte that is not UTF-8 becomes U+FFFD there,
+  // where a name that is not UTF-8 stops the conversion (below).
+  json warnings = json::array();
+  for (const std::string& warning : m.warnings) {
+    warnings.push_back(
+        json::parse(json(warning).dump(-1, ' ', false, json::error_handler_t::replace)));
+  }
   // In the order of the documentation; the runner reads the keys by name.
   json manifest = {
       {"format", kFormatVersion},
@@ -109,6 +116,7 @@ std::string ManifestJson(const ZelManifest& m) {
       {"views", m.views},
       {"triggers", m.triggers},
       {"checks", m.checks},
+      {"warnings", warnings},
       {"privileges", m.privileges},
   };
   try {

@@ -60,6 +60,8 @@ struct ZelManifest {
   std::vector<std::string> views;
   std::vector<std::string> triggers;
   std::vector<std::string> checks;
+  // The host's warnings: what the conversion left out or changed, each a sentence with its reason.
+  std::vector<std::string> warnings;
   std::vector<std::string> privileges;
 };
 

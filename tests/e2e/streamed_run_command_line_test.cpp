@@ -3,6 +3,7 @@
 // data's statements so that the mariadb client loads exactly what the runner loads.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ TEST_F(StreamedRunCommandLine, RunsToCompleteWithEveryValueEqual) {
   ASSERT_NE(complete, std::string::npos) << run.out;
   // The report comes last: after the word, only its table and its closing lines.
   EXPECT_EQ(run.out.find("Verified", complete), std::string::npos) << run.out.substr(complete);
-  EXPECT_EQ(run.out.find('<'), std::string::npos) << "markup in the plain-text progress";
+  // No tag: the report's sentences may name "<" as a character (the host's warnings do).
+  std::smatch tag;
+  EXPECT_FALSE(std::regex_search(run.out, tag, std::regex("<[A-Za-z!/]")))
+      << "markup in the plain-text progress: " << tag.str() << " after "
+      << run.out.substr(tag.position() < 200 ? 0 : tag.position() - 200, 200);
   EXPECT_EQ(Differences(), std::vector<std::string>{});
 }
 

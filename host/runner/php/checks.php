@@ -24,10 +24,11 @@ function zel_check_php($m)
             . ' or convert again with --no-compress.';
     }
     $need = 3 * (int)$m['largest_statement'] + ZEL_MEMORY_BASE;
-    $limit = zel_ini_bytes(ini_get('memory_limit'));
+    // ini_get may be disabled too: its false reads as no limit.
+    $limit = zel_ini_bytes(zel_optional('ini_get', array('memory_limit')));
     if ($limit !== -1 && $limit < $need) {
         zel_optional('ini_set', array('memory_limit', (string)$need));
-        $limit = zel_ini_bytes(ini_get('memory_limit'));
+        $limit = zel_ini_bytes(zel_optional('ini_get', array('memory_limit')));
     }
     if ($limit !== -1 && $limit < $need) {
         $fails[] = "PHP's memory_limit is " . zel_mib($limit) . '; this load needs at least '
@@ -381,10 +382,7 @@ function zel_check_server($ctx, $needDrop, &$notes)
     }
     $packet = (int)$version[0][1];
     if ($packet < (int)$m['largest_statement'] + 1) {
-        $fails[] = "The server's max_allowed_packet is $packet bytes; the largest statement of this"
-            . ' load has ' . $m['largest_statement'] . ' bytes: raise max_allowed_packet on the server'
-            . ' (max_allowed_packet=' . ((int)$m['largest_statement'] + 1024) . ' or more), or convert'
-            . ' again with a smaller --batch-bytes.';
+        $fails[] = zel_packet_advice($m, $packet);
     }
     $account = zel_account_privileges($ctx);
     $need = $m['privileges'];
@@ -417,8 +415,7 @@ function zel_check_server($ctx, $needDrop, &$notes)
     }
     if (!zel_database_exists($ctx->link, $ctx->m['connection']['database'])) {
         if (empty($account['privileges']['CREATE']) && !$account['roles']) {
-            $fails[] = "The database $db does not exist and the account may not create it: create it"
-                . ' (CREATE DATABASE ' . zel_quote_name($db) . ') or grant CREATE.';
+            $fails[] = zel_missing_database_advice($db, $account['grantee']);
         } else {
             $notes[] = "The database $db does not exist yet: the run creates it.";
         }

@@ -47,8 +47,7 @@ function zel_http_status($ctx)
     $state = zel_run_state($run);
     if ($state === 'complete') {
         zel_show_progress($ctx);
-        zel_show_report($ctx, $run['detail']['report']);
-        zel_show_rerun_form($ctx);
+        zel_show_end($ctx, $run['detail']['report'], true);
         return;
     }
     zel_show_progress($ctx);
@@ -113,6 +112,10 @@ function zel_http($ctx)
     }
     if ($method !== 'POST') {
         throw new ZelStop('Open this page with GET or POST.', 405);
+    }
+    if ($action === 'remove') {
+        zel_http_remove($ctx, !empty($_POST['confirm_remove']), !empty($_POST['drop_progress']));
+        return;
     }
     if ($action !== 'run' && $action !== 'retry' && $action !== 'rerun') {
         throw new ZelStop('Unknown action: use the buttons of the page.', 400);

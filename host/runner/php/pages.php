@@ -45,10 +45,19 @@ function zel_show_report($ctx, $report)
     $out = $ctx->out;
     $out->into('main');
     $out->heading('Complete');
+    // Marked on the page; on the command line, part of the report on the standard output.
+    $mark = $ctx->cli ? '' : 'error';
+    $out->say(zel_removal_warning($ctx), $mark);
     $db = $ctx->m['connection']['database'];
+    $left = zel_left_out($ctx->m);
     if ($report['verified']) {
-        $out->say("The database $db is complete and verified: every table has the rows expected, "
-            . 'every checksum that could be checked matches, and every view, trigger and check is there.', 'ok');
+        $o = $report['objects'];
+        $out->say("The database $db is complete and verified: " . zel_count(count($report['tables']), 'table')
+            . ' with the rows expected, every checksum that could be checked matches, and the '
+            . zel_count(count($o['views']['made']), 'view') . ', ' . zel_count(count($o['triggers']['made']), 'trigger')
+            . ' and ' . zel_count(count($o['checks']['made']), 'check') . ' of this conversion are there'
+            . ($left ? '; the conversion left out or changed ' . zel_count(count($left), 'thing') . ' (below).'
+                : '.'), 'ok');
     } else {
         $out->say("The database $db is loaded, but the verification found differences (below): compare"
             . ' them with the source, or run the load again.', 'error');
@@ -62,7 +71,7 @@ function zel_show_report($ctx, $report)
     foreach ($words as $kind => $word) {
         $o = $report['objects'][$kind];
         $total = count($o['made']) + count($o['missing']);
-        $line = "$word created: " . count($o['made']) . " of $total";
+        $line = "$word created: " . count($o['made']) . " of the $total of this conversion";
         $line .= $o['made'] ? ' (' . implode(', ', $o['made']) . ').' : '.';
         if ($o['missing']) {
             $line .= ' Missing: ' . implode(', ', $o['missing']) . '.';
@@ -71,6 +80,14 @@ function zel_show_report($ctx, $report)
     }
     foreach (isset($report['notes']) ? (array)$report['notes'] : array() as $note) {
         $out->say($note);
+    }
+    if ($left) {
+        $out->heading('Left out or changed by the conversion');
+        $out->say('The host program said so when it converted; none of these is in the database as it was'
+            . ' in the source:');
+        foreach ($left as $sentence) {
+            $out->say($sentence, $mark);
+        }
     }
     $out->say('Checksum: the sums over the rows of CRC32 of the row text (the exact columns, and the DOUBLE'
         . ' and the DECIMAL columns apart, each value as its length, a colon and its text as the server gives'

@@ -5,12 +5,19 @@
 // by the conversion's id. A row as stored is array('state', 'step', 'part', 'offset', 'started',
 // 'detail'), the detail as its JSON text; the run's own copy holds the detail decoded
 // (zel_progress_decode). Only the transitions of state_machine.php write rows, each as a
-// compare-and-set against the row as the request last saw it.
+// compare-and-set against the row as the request last saw it. Every statement names the table
+// with its database, so that none depends on the database the connection has selected.
 
-// Creates the progress table when it is missing.
-function zel_progress_create($link)
+// The progress table of the database `$database`, qualified by the database's name.
+function zel_progress_table($database)
 {
-    zel_exec($link, 'CREATE TABLE IF NOT EXISTS `' . ZEL_PROGRESS_TABLE . '` ('
+    return zel_quote_name($database) . '.' . zel_quote_name(ZEL_PROGRESS_TABLE);
+}
+
+// Creates the progress table of `$database` when it is missing.
+function zel_progress_create($link, $database)
+{
+    zel_exec($link, 'CREATE TABLE IF NOT EXISTS ' . zel_progress_table($database) . ' ('
         . ' `conversion` CHAR(32) NOT NULL PRIMARY KEY,'
         . ' `state` VARCHAR(16) NOT NULL,'
         . ' `step` BIGINT NOT NULL,'
@@ -34,8 +41,8 @@ function zel_progress_read($link, $database, $key)
     if (count($present) === 0) {
         return null;
     }
-    $sql = 'SELECT `state`, `step`, `part`, `offset`, `started`, `detail` FROM `'
-        . ZEL_PROGRESS_TABLE . '` WHERE `conversion` = ' . zel_literal($link, $key);
+    $sql = 'SELECT `state`, `step`, `part`, `offset`, `started`, `detail` FROM '
+        . zel_progress_table($database) . ' WHERE `conversion` = ' . zel_literal($link, $key);
     $rows = zel_rows($link, $sql, 'to read the progress of this conversion');
     if (count($rows) === 0) {
         return null;
@@ -66,10 +73,11 @@ function zel_progress_encode($run)
     );
 }
 
-// Adds the row of `$key` (stored form); false when there is one already.
-function zel_progress_insert($link, $key, $row)
+// Adds the row of `$key` (stored form) to the progress table of `$database`; false when there
+// is one already.
+function zel_progress_insert($link, $database, $key, $row)
 {
-    $sql = 'INSERT INTO `' . ZEL_PROGRESS_TABLE . '` (`conversion`, `state`, `step`,'
+    $sql = 'INSERT INTO ' . zel_progress_table($database) . ' (`conversion`, `state`, `step`,'
         . ' `part`, `offset`, `started`, `detail`) VALUES (' . zel_literal($link, $key) . ', '
         . zel_literal($link, $row['state']) . ', ' . (int)$row['step'] . ', ' . (int)$row['part'] . ', '
         . (int)$row['offset'] . ', ' . zel_progress_number($row['started']) . ', '
@@ -83,12 +91,13 @@ function zel_progress_insert($link, $key, $row)
     throw zel_sql_stop($link, 'to record the start of this conversion');
 }
 
-// Changes the row of `$key` from `$expected` to `$row` (both stored forms), inside the caller's
-// transaction if any; false when the row is not as expected (changed meanwhile, or gone). The
-// connection counts the rows matched (zel_connect), so a row written as it is counts too.
-function zel_progress_update($link, $key, $expected, $row)
+// Changes the row of `$key` in the progress table of `$database` from `$expected` to `$row`
+// (both stored forms), inside the caller's transaction if any; false when the row is not as
+// expected (changed meanwhile, or gone). The connection counts the rows matched (zel_connect),
+// so a row written as it is counts too.
+function zel_progress_update($link, $database, $key, $expected, $row)
 {
-    zel_exec($link, 'UPDATE `' . ZEL_PROGRESS_TABLE . '` SET `state` = '
+    zel_exec($link, 'UPDATE ' . zel_progress_table($database) . ' SET `state` = '
         . zel_literal($link, $row['state']) . ', `step` = ' . (int)$row['step'] . ', `part` = '
         . (int)$row['part'] . ', `offset` = ' . (int)$row['offset'] . ', `started` = '
         . zel_progress_number($row['started']) . ', `detail` = ' . zel_literal($link, $row['detail'])
@@ -96,10 +105,11 @@ function zel_progress_update($link, $key, $expected, $row)
     return mysqli_affected_rows($link) === 1;
 }
 
-// Deletes the row of `$key` where it is as `$expected` (stored form); false when it is not.
-function zel_progress_delete($link, $key, $expected)
+// Deletes the row of `$key` from the progress table of `$database` where it is as `$expected`
+// (stored form); false when it is not.
+function zel_progress_delete($link, $database, $key, $expected)
 {
-    zel_exec($link, 'DELETE FROM `' . ZEL_PROGRESS_TABLE . '` WHERE '
+    zel_exec($link, 'DELETE FROM ' . zel_progress_table($database) . ' WHERE '
         . zel_progress_where($link, $key, $expected), 'to clear the progress of this conversion');
     return mysqli_affected_rows($link) === 1;
 }

@@ -32,7 +32,7 @@ function zel_prepare_database($ctx, $drop)
         $ctx->out->say('Created the database ' . $name . '.');
     }
     zel_select_database($ctx);
-    zel_progress_create($ctx->link);
+    zel_progress_create($ctx->link, $name);
 }
 
 // Runs the load as far as this request goes: the first write after the checks, a retry of a
@@ -62,8 +62,7 @@ function zel_run($ctx, $action, $confirmDrop, $confirmRerun)
             zel_show_summary($ctx);
             $ctx->out->say('This conversion is complete already; nothing was done. '
                 . ($ctx->cli ? 'Run with --rerun to load it again.' : 'Use "Run again" below to load it again.'));
-            zel_show_report($ctx, $ctx->run['detail']['report']);
-            zel_show_rerun_form($ctx);
+            zel_show_end($ctx, $ctx->run['detail']['report'], true);
             return $ctx->run['detail']['report']['verified'] ? 'complete' : 'verified-not';
         }
         if (!$confirmRerun || ($drop && !$confirmDrop)) {
@@ -145,10 +144,7 @@ function zel_take_steps($ctx)
         if ($ctx->out->html) {
             zel_show_progress($ctx);
         }
-        zel_show_report($ctx, $report);
-        if ($report['verified'] && !empty($ctx->m['delete_after'])) {
-            zel_delete_after($ctx);
-        }
+        zel_show_end($ctx, $report, false);
         return $report['verified'] ? 'complete' : 'verified-not';
     }
     $ctx->out->state = zel_run_state($ctx->run);
@@ -163,28 +159,6 @@ function zel_take_steps($ctx)
 // Deletes the data folder and this script after a complete, verified run, and says so.
 function zel_delete_after($ctx)
 {
-    $left = array();
-    $files = array();
-    foreach ($ctx->m['parts'] as $part) {
-        $files[] = $part['file'];
-    }
-    $files[] = '.htaccess';
-    $files[] = 'index.html';
-    foreach ($files as $file) {
-        $path = $ctx->folder . '/' . $file;
-        if (file_exists($path) && !@unlink($path)) {
-            $left[] = $ctx->m['data_folder'] . '/' . $file;
-        }
-    }
-    if (is_dir($ctx->folder) && !@rmdir($ctx->folder)) {
-        $left[] = $ctx->m['data_folder'];
-    }
-    if (!@unlink($ctx->file)) {
-        $left[] = basename($ctx->file);
-    }
-    if ($left) {
-        $ctx->out->say('Could not delete ' . implode(', ', $left) . ': delete them by hand.', 'error');
-    } else {
-        $ctx->out->say('Deleted this script and its data folder ' . $ctx->m['data_folder'] . ', as asked.', 'ok');
-    }
+    zel_say_removal($ctx, zel_remove_files($ctx), 'Deleted this script and its data folder '
+        . $ctx->m['data_folder'] . ', as asked.');
 }

@@ -49,6 +49,7 @@ const ZEL_TRANSITIONS = array(
     ),
     'complete' => array(
         'clear' => 'none',                   // a re-run: the record goes before the load anew
+        'forget' => 'none',                  // the key holder removes the record at the end
     ),
 );
 
@@ -102,12 +103,13 @@ function zel_transition($ctx, $key, $name, $run)
             . zel_run_state($run) . '.');
     }
     $row = $run === null ? null : zel_progress_encode($run);
+    $db = $ctx->m['connection']['database'];
     if ($stored === null) {
-        $written = zel_progress_insert($ctx->link, $key, $row);
+        $written = zel_progress_insert($ctx->link, $db, $key, $row);
     } elseif ($row === null) {
-        $written = zel_progress_delete($ctx->link, $key, $stored);
+        $written = zel_progress_delete($ctx->link, $db, $key, $stored);
     } else {
-        $written = zel_progress_update($ctx->link, $key, $stored, $row);
+        $written = zel_progress_update($ctx->link, $db, $key, $stored, $row);
     }
     if (!$written) {
         throw zel_moved_on($ctx);
@@ -197,4 +199,18 @@ function zel_record_complete($ctx, $key, $run, $report)
     $run['detail'] = array('report' => $report);
     zel_transition($ctx, $key, 'complete', $run);
     return $run;
+}
+
+// complete -> none: the key holder removes the record of a complete run at the end, with the
+// progress table itself where no other conversion has a row in it. True when the table went.
+function zel_record_forget($ctx, $key)
+{
+    zel_transition($ctx, $key, 'forget', null);
+    $table = zel_progress_table($ctx->m['connection']['database']);
+    $others = zel_rows($ctx->link, "SELECT COUNT(*) FROM $table", 'to count the rows of the progress table');
+    if ((int)$others[0][0] > 0) {
+        return false;
+    }
+    zel_exec($ctx->link, "DROP TABLE IF EXISTS $table", 'to drop the progress table ' . ZEL_PROGRESS_TABLE);
+    return true;
 }

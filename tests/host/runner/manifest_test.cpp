@@ -47,6 +47,7 @@ ZelManifest Example() {
               {"ZELMANIFEST\nnotes", 0, "", "", "", {}}};
   m.number_texts = {{"DOUBLE", "1e+15", "1e15"}, {"DECIMAL(10,2)", "-0", "0.00"}};
   m.views = {"v"};
+  m.warnings = {"The view \"w\" is not written: it reads the table \"gone\", which is left out."};
   m.privileges = RequiredPrivileges(true, false, true, false, true);
   return m;
 }
@@ -105,8 +106,22 @@ TEST(ManifestTest, HoldsEveryFieldOnOneLine) {
   EXPECT_EQ(m["views"], nlohmann::json({"v"}));
   EXPECT_EQ(m["triggers"], nlohmann::json::array());
   EXPECT_EQ(m["checks"], nlohmann::json::array());
+  EXPECT_EQ(m["warnings"], nlohmann::json({"The view \"w\" is not written: it reads the table "
+                                           "\"gone\", which is left out."}));
   EXPECT_EQ(m["privileges"], nlohmann::json({"SELECT", "INSERT", "UPDATE", "DELETE", "CREATE",
                                              "ALTER", "INDEX", "CREATE VIEW", "DROP"}));
+}
+
+// A warning that quotes bytes of the source that are not UTF-8 keeps the rest of its sentence;
+// such a name stops the conversion instead.
+TEST(ManifestTest, AWarningThatIsNotUtf8IsRepairedANameIsRefused) {
+  ZelManifest m = Example();
+  m.warnings = {"The CHECK constraint \"c\" is left out: \xff\xfe x"};
+  const nlohmann::json parsed = nlohmann::json::parse(ManifestJson(m));
+  EXPECT_EQ(parsed["warnings"],
+            nlohmann::json({"The CHECK constraint \"c\" is left out: \xEF\xBF\xBD\xEF\xBF\xBD x"}));
+  m.tables[0].name = "bad\xff";
+  EXPECT_THROW(ManifestJson(m), CZelHostError);
 }
 
 TEST(ManifestTest, TheRunAsksForThePrivilegesItsDataNeeds) {

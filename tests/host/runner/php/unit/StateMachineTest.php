@@ -23,6 +23,7 @@ final class StateMachineTest extends TestCase
         'verify_chunk' => ['loading' => 'verifying', 'verifying' => 'verifying'],
         'complete' => ['loading' => 'complete', 'verifying' => 'complete'],
         'clear' => ['complete' => 'none'],
+        'forget' => ['complete' => 'none'],
     ];
 
     public static function setUpBeforeClass(): void

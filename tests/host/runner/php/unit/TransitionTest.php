@@ -25,7 +25,7 @@ final class TransitionTest extends TestCase
         self::$manifest = (new HostConversion("CREATE TABLE a (id INTEGER PRIMARY KEY);\n"
             . "CREATE TABLE b (id INTEGER PRIMARY KEY);\n"))->manifest;
         MariaDb::shared()->exec('DROP DATABASE IF EXISTS ' . self::DATABASE, 'CREATE DATABASE ' . self::DATABASE);
-        \zel_progress_create(self::context()->link);
+        \zel_progress_create(self::context()->link, self::DATABASE);
     }
 
     // A request of its own: a new connection, nothing read yet.
