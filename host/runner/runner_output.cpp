@@ -138,8 +138,10 @@ CZelRunnerOutput::CZelRunnerOutput(const std::string& runner_path)
   if (std::string foreign = ForeignDataFolder(data_path_); !foreign.empty()) {
     throw CZelHostError(foreign);
   }
-  std::string templ =
-      (fs::path(FolderOf(runner_path)) / ("." + DataFolderName() + ".tmp-XXXXXX")).string();
+  // Built by appending: GCC 12 warns falsely of -Wrestrict in Release for "." + name + "...".
+  std::string temp_name = ".";
+  temp_name.append(DataFolderName()).append(".tmp-XXXXXX");
+  std::string templ = (fs::path(FolderOf(runner_path)) / temp_name).string();
   CZelSignalHold hold;  // no signal between the making of the folder and its registration
   if (!::mkdtemp(templ.data())) {
     throw CZelHostError("No temporary folder can be made beside the output file " +
