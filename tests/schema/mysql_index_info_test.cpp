@@ -134,8 +134,10 @@ class AutoIncrementOrderTest : public IndexInfoTest,
 TEST_P(AutoIncrementOrderTest, MovesTheColumnOnlyWhereMySQLNeedsIt) {
   const AutoIncrementOrderCase& c = GetParam();
   for (size_t i = 0; i < c.indexes.size(); ++i) {
-    AddIndex(*table_, u"k" + zel::ToText(static_cast<int64_t>(i)), c.primary && i == 0 ? 1 : 0, 0,
-             0, c.indexes[i]);
+    // The name by appending: GCC 12 warns falsely of -Wrestrict in Release for u"k" + text.
+    ZelString name = u"k";
+    name += zel::ToText(static_cast<int64_t>(i));
+    AddIndex(*table_, name, c.primary && i == 0 ? 1 : 0, 0, 0, c.indexes[i]);
   }
   ASSERT_EQ(table_->Indexes.size(), c.clauses.size());
   for (size_t i = 0; i < c.clauses.size(); ++i) {
