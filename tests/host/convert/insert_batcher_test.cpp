@@ -31,15 +31,19 @@ void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.name; }
 std::string Batches(CZelInsertBatcher& batcher, const std::vector<size_t>& rows) {
   std::string written;
   std::string batch;
+  // The texts are built by appending: GCC 12 warns falsely of -Wrestrict in Release for chains
+  // of operator+ on temporaries.
   auto write = [&] {
-    written +=
-        std::to_string(batcher.Rows()) + "@" + std::to_string(batcher.Done()) + ":" + batch + " ";
+    written.append(std::to_string(batcher.Rows())).append("@");
+    written.append(std::to_string(batcher.Done())).append(":").append(batch).append(" ");
     batch.clear();
   };
   for (size_t bytes : rows) {
     batcher.Take(
         bytes,
-        [&](bool after_another) { batch += (after_another ? "," : " ") + std::to_string(bytes); },
+        [&](bool after_another) {
+          batch.append(after_another ? "," : " ").append(std::to_string(bytes));
+        },
         write);
   }
   batcher.Finish(write);
