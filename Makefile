@@ -52,7 +52,13 @@ BENCH_STREAMED_OPTIONS = -DCMAKE_BUILD_TYPE=Release -DZEL_BUILD_HOST=ON -DZEL_BU
   -DZEL_BUILD_TESTS=OFF -DZEL_BUILD_EXAMPLES=OFF
 BENCH_STREAMED_ARGS ?=
 
-.PHONY: all build test run test-asan test-tsan bench bench-streamed fuzz clean
+# `make bench-schema`: the conversion's time against the size of the schema (many tables, a long
+# chain of views) with the Release host of build-bench; its seeded databases are kept in
+# build-bench/bench/schema_scale and reused. BENCH_SCHEMA_ARGS passes options, e.g.
+# "--repetitions 1 --depths 0".
+BENCH_SCHEMA_ARGS ?=
+
+.PHONY: all build test run test-asan test-tsan bench bench-schema bench-streamed fuzz clean
 
 all: build
 
@@ -89,6 +95,12 @@ bench:
 	cmake --build build-bench --target run-benchmarks
 	build-bench/bench/zel_bench_conversion $(BENCH_ARGS)
 
+bench-schema:
+	@scripts/install-deps build bench
+	$(call configure,build-bench,$(BENCH_OPTIONS))
+	cmake --build build-bench -j $(JOBS) --target zel_bench_schema_scale
+	build-bench/bench/zel_bench_schema_scale $(BENCH_SCHEMA_ARGS)
+
 bench-streamed:
 	@scripts/install-deps build bench e2e
 	$(call configure,build-bench-streamed,$(BENCH_STREAMED_OPTIONS))
@@ -103,7 +115,7 @@ fuzz:
 	@for name in $(FUZZERS); do \
 	  mkdir -p build-fuzz/corpus/$$name build-fuzz/crashes/$$name; \
 	  cp -n fuzz/corpus/$$name/* build-fuzz/corpus/$$name/; \
-	  case $$name in sql_*|view_reader) dict=sql ;; *) dict=$$name ;; esac; \
+	  case $$name in sql_*|view_reader|deep_expression) dict=sql ;; *) dict=$$name ;; esac; \
 	  dict_option=; [ -f fuzz/dict/$$dict.dict ] && dict_option=-dict=fuzz/dict/$$dict.dict; \
 	  build-fuzz/fuzz/$${name}_fuzzer build-fuzz/corpus/$$name -max_total_time=$(FUZZ_SECONDS) \
 	    -print_final_stats=1 -artifact_prefix=build-fuzz/crashes/$$name/ $$dict_option $(FUZZ_FLAGS) \

@@ -21,6 +21,7 @@
 #include "host/mapping/mysql_names.h"
 #include "host/mapping/server_floor.h"
 #include "host/mapping/table_engine.h"
+#include "host/source/source_file.h"
 #include "platform/text.h"
 
 #ifndef ZEL_VERSION
@@ -339,12 +340,15 @@ std::string ReadFormat(const std::string& format, ZelConvertOptions& o) {
   return {};
 }
 
-// Checks the files that the conversion reads (the source, the project), the database's name
-// (by default the source's base name), the character set, the engine and the list of tables;
-// the error sentence of the first that is not taken, else empty.
+// Checks the files that the conversion reads (the source, which must be a regular file, and the
+// project), the database's name (by default the source's base name), the character set, the
+// engine and the list of tables; the error sentence of the first that is not taken, else empty.
 std::string CheckInputs(ZelConvertOptions& o) {
   std::string file_error = CheckInputFile(o.source, "the SQLite database");
   if (!file_error.empty()) return file_error;
+  if (std::optional<std::string> problem = SourceFileProblem(o.source)) {
+    return "the SQLite database " + Quoted(o.source) + " " + *problem;
+  }
   if (!o.project.empty()) {
     file_error = CheckInputFile(o.project, "the project file");
     if (!file_error.empty()) return file_error;

@@ -509,6 +509,9 @@ class CZelScriptWriter {
 
   void WriteViews() {
     target_.database->SortQueryInfos();
+    // Writing a view resolves the names of the views it reads, and of those below them: each
+    // looked up by a map and resolved once, so that a chain of views costs its length only.
+    CZelDatabaseInfo::LookupScope lookups(*target_.database);
     for (const auto& query : target_.database->Queries) {
       if (!query->GetSelected()) continue;
       what_ = ViewWhat(*query);

@@ -12,7 +12,17 @@ bool AllFrom(const ZelServerFloor& floor, ZelServerVersion mysql, ZelServerVersi
   return (!floor.mysql || *floor.mysql >= mysql) && (!floor.mariadb || *floor.mariadb >= mariadb);
 }
 
-// "5", "5.7" or "5.7.9": each part a whole number of at most three digits.
+// A part of a version: one to three ASCII digits, without a sign and without a leading zero
+// ("0" itself is one).
+bool IsVersionPart(std::string_view part) {
+  if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "5", "5.7" or "5.7.9": each part as IsVersionPart takes it.
 std::optional<ZelServerVersion> ParseVersion(std::string_view text) {
   int parts[3] = {0, 0, 0};
   size_t count = 0;
@@ -20,7 +30,7 @@ std::optional<ZelServerVersion> ParseVersion(std::string_view text) {
     if (count == 3) return std::nullopt;
     size_t end = text.find('.');
     std::string_view part = text.substr(0, end);
-    if (part.empty() || part.size() > 3) return std::nullopt;
+    if (!IsVersionPart(part)) return std::nullopt;
     auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), parts[count]);
     if (error != std::errc() || stop != part.data() + part.size()) return std::nullopt;
     ++count;

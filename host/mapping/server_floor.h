@@ -55,7 +55,8 @@ inline constexpr ZelServerVersion kOldestMariaDB{10, 0, 0};
 
 // Reads the value of --min-server: one or two items separated by commas, each a vendor
 // ("mysql" or "mariadb", ASCII letter case ignored), a dash and a version of one to three whole
-// numbers ("mysql-5.6", "mariadb-10.2.2"; missing parts are 0, so "mysql-5.7" plans for every
-// 5.7 release). Each vendor at most once; a vendor not given is not planned for. nullopt when
+// numbers separated by dots, each of one to three ASCII digits without a sign or a leading zero
+// ("mysql-5.6", "mariadb-10.2.2"; missing parts are 0, so "mysql-5.7" plans for every 5.7
+// release). Each vendor at most once; a vendor not given is not planned for. nullopt when
 // the text is not of this form or names a release older than kOldestMySQL or kOldestMariaDB.
 std::optional<ZelServerFloor> ParseServerFloor(std::string_view text);

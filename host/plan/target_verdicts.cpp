@@ -69,6 +69,9 @@ std::vector<std::string> JudgeTarget(const ZelTargetDatabase& target,
       errors.push_back(DescribeVerdict(verdict, what));
     }
   };
+  // The verdicts look tables up by ID and follow foreign keys from table to table: by maps,
+  // and the cycles of the keys found once (CZelDatabaseInfo::LookupScope).
+  CZelDatabaseInfo::LookupScope lookups(*target.database);
   judge(target.database->GetCorrect(), "The database " + Quoted(target.database->GetName()), true);
   for (const auto& table : target.database->Tables) {
     if (!table->GetSelected()) continue;

@@ -3,14 +3,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "host/base/ascii_case.h"
 #include "host/base/host_error.h"
 #include "host/base/sentence_text.h"
+#include "host/source/source_file.h"
 
 namespace {
 
@@ -169,18 +174,6 @@ std::optional<std::string> VirtualTableProblem(const CZelSQLiteSource& source,
   return std::nullopt;
 }
 
-// Whether `table` is virtual, and whether it is WITHOUT ROWID, as pragma_table_list says.
-void ReadTableKind(const CZelSQLiteSource& source, ZelSourceTable& table, const std::string& what) {
-  StatementGuard kind(PrepareOn(
-      source, "SELECT type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1", what));
-  sqlite3_bind_text(kind.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
-                    SQLITE_TRANSIENT);
-  if (sqlite3_step(kind.get()) == SQLITE_ROW) {
-    table.is_virtual = ColumnText(kind.get(), 0) == "virtual";
-    table.without_rowid = sqlite3_column_int(kind.get(), 1) != 0;
-  }
-}
-
 // The columns of `table` in order, hidden columns of a virtual table left out; each collation
 // BINARY until ReadColumnMetadata reads it. Throws the source's error with `what`, and
 // CZelHostError when the table has no columns.
@@ -210,20 +203,29 @@ void ReadColumns(const CZelSQLiteSource& source, ZelSourceTable& table, const st
   if (table.columns.empty()) throw CZelHostError(what + ": it has no columns.");
 }
 
-// The indexes of `table` in creation order, without their columns. Throws the source's error
-// with `what`.
-void ReadIndexList(const CZelSQLiteSource& source, ZelSourceTable& table, const std::string& what) {
+// The indexes of `table` in creation order, without their columns: by the rowid of the
+// index's row of the schema (`schema_rows`), an index without one (the primary key of a table
+// WITHOUT ROWID) first, then in the reverse of the order pragma_index_list numbers them.
+// Throws the source's error with `what`.
+template <typename SchemaRows>
+void ReadIndexList(const CZelSQLiteSource& source, const SchemaRows& schema_rows,
+                   ZelSourceTable& table, const std::string& what) {
   StatementGuard indexes(PrepareOn(
       source,
-      "SELECT l.name, l.\"unique\", l.origin, l.partial, s.sql FROM pragma_index_list(?1) AS l "
-      "LEFT JOIN sqlite_schema AS s ON s.type = 'index' AND s.name = l.name "
-      "ORDER BY s.rowid, l.seq DESC",
+      "SELECT l.name, l.\"unique\", l.origin, l.partial, l.seq FROM pragma_index_list(?1) AS l",
       what));
   sqlite3_bind_text(indexes.get(), 1, table.name.c_str(), static_cast<int>(table.name.size()),
                     SQLITE_TRANSIENT);
+  struct Listed {
+    std::optional<int64_t> rowid;
+    int64_t seq = 0;
+    ZelSourceIndex index;
+  };
+  std::vector<Listed> listed;
   int rc;
   while ((rc = sqlite3_step(indexes.get())) == SQLITE_ROW) {
-    ZelSourceIndex index;
+    Listed entry;
+    ZelSourceIndex& index = entry.index;
     index.name = ColumnText(indexes.get(), 0);
     index.unique = sqlite3_column_int(indexes.get(), 1) != 0;
     std::string origin = ColumnText(indexes.get(), 2);
@@ -231,10 +233,20 @@ void ReadIndexList(const CZelSQLiteSource& source, ZelSourceTable& table, const 
                    : origin == "u" ? ZelSourceIndex::Origin::kUnique
                                    : ZelSourceIndex::Origin::kCreateIndex;
     index.partial = sqlite3_column_int(indexes.get(), 3) != 0;
-    index.sql = ColumnText(indexes.get(), 4);
-    table.indexes.push_back(std::move(index));
+    entry.seq = sqlite3_column_int64(indexes.get(), 4);
+    if (auto row = schema_rows.find(index.name); row != schema_rows.end()) {
+      entry.rowid = row->second.rowid;
+      index.sql = row->second.sql;
+    }
+    listed.push_back(std::move(entry));
   }
   if (rc != SQLITE_DONE) throw source.Failed(what);
+  // As ORDER BY rowid, seq DESC orders them: no rowid (NULL) before every rowid.
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+    if (a.rowid != b.rowid) return !a.rowid || (b.rowid && *a.rowid < *b.rowid);
+    return a.seq > b.seq;
+  });
+  for (Listed& entry : listed) table.indexes.push_back(std::move(entry.index));
 }
 
 // The key columns of `index`, an index of `table`, in order with their order and collations;
@@ -415,6 +427,10 @@ CZelSQLiteSource::CZelSQLiteSource(const std::string& path, int busy_timeout_ms,
 }
 
 void CZelSQLiteSource::Connect(int cache_kib) {
+  // Before SQLite opens the path, which would wait for a writer of a pipe for ever.
+  if (std::optional<std::string> problem = SourceFileProblem(path_)) {
+    throw CZelHostError("The SQLite database " + Quoted(path_) + " " + *problem + ".");
+  }
   // Each connection is used by one thread at a time, so SQLite's own mutex on every call is
   // left out.
   int rc =
@@ -455,16 +471,36 @@ void CZelSQLiteSource::BeginSnapshot() {
 }
 
 bool CZelSQLiteSource::OpenReaders(int count) {
-  try {
-    for (int i = 0; i < count; ++i) {
-      readers_.push_back(std::unique_ptr<CZelSQLiteSource>(
-          new CZelSQLiteSource(path_, busy_timeout_ms_, ReaderTag{})));
+  // Each reader reads the whole schema when its transaction begins, which for a database of
+  // thousands of tables is the larger part of its opening: they open at once, each on a
+  // thread of its own.
+  std::vector<std::unique_ptr<CZelSQLiteSource>> opened(static_cast<size_t>(std::max(count, 0)));
+  std::vector<std::exception_ptr> errors(opened.size());
+  std::vector<std::thread> threads;
+  std::atomic<bool> failed{false};
+  for (size_t i = 0; i < opened.size(); ++i) {
+    try {
+      threads.emplace_back([this, &opened, &errors, &failed, i] {
+        try {
+          opened[i].reset(new CZelSQLiteSource(path_, busy_timeout_ms_, ReaderTag{}));
+        } catch (const CZelHostError&) {
+          failed = true;
+        } catch (...) {
+          errors[i] = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      failed = true;  // no thread left: the readers opened so far are given up too
+      break;
     }
-    return true;
-  } catch (const CZelHostError&) {
-    readers_.clear();
-    return false;
   }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  if (failed) return false;
+  readers_ = std::move(opened);
+  return true;
 }
 
 CZelSQLiteSource::~CZelSQLiteSource() {
@@ -504,21 +540,44 @@ void CZelSQLiteSource::Execute(const std::string& sql, const std::string& what) 
 
 std::vector<ZelSourceTableEntry> CZelSQLiteSource::ListTables() {
   const std::string what = "The tables of " + Quoted(path_) + " cannot be listed";
-  // pragma_table_list takes its kinds from the schema: it neither connects a virtual table to
-  // its module nor reads a table.
+  // From the schema alone: a virtual table's row has no B-tree (rootpage 0). Nothing here
+  // asks pragma_table_list without need, which works out the columns of every view at each
+  // call, a cost that grows faster than the number of views that read each other.
   StatementGuard list(
-      Prepare("SELECT s.name, s.sql, l.type FROM sqlite_schema AS s "
-              "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
-              "WHERE s.type = 'table' AND l.type IN ('table', 'virtual', 'shadow') "
-              "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
+      Prepare("SELECT name, sql, coalesce(rootpage, 0) = 0 FROM sqlite_schema WHERE type = 'table' "
+              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid",
               what));
   std::vector<ZelSourceTableEntry> entries;
+  bool any_virtual = false;
   int rc;
   while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
     ZelSourceTableEntry entry;
     entry.name = ColumnText(list.get(), 0);
     entry.sql = ColumnText(list.get(), 1);
-    std::string type = ColumnText(list.get(), 2);
+    if (sqlite3_column_int(list.get(), 2) != 0) {
+      entry.kind = ZelSourceTableEntry::Kind::kVirtual;
+      any_virtual = true;
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (rc != SQLITE_DONE) throw Failed(what);
+  if (!any_virtual) return entries;
+
+  // Only a virtual table's module knows its shadow tables: pragma_table_list asks it. It takes
+  // its kinds from the schema too: it neither connects a virtual table to its module nor reads
+  // a table.
+  StatementGuard kinds(
+      Prepare("SELECT s.name, s.sql, l.type FROM sqlite_schema AS s "
+              "JOIN pragma_table_list AS l ON l.schema = 'main' AND l.name = s.name "
+              "WHERE s.type = 'table' AND l.type IN ('table', 'virtual', 'shadow') "
+              "AND s.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY s.rowid",
+              what));
+  entries.clear();
+  while ((rc = sqlite3_step(kinds.get())) == SQLITE_ROW) {
+    ZelSourceTableEntry entry;
+    entry.name = ColumnText(kinds.get(), 0);
+    entry.sql = ColumnText(kinds.get(), 1);
+    std::string type = ColumnText(kinds.get(), 2);
     entry.kind = type == "virtual"  ? ZelSourceTableEntry::Kind::kVirtual
                  : type == "shadow" ? ZelSourceTableEntry::Kind::kShadow
                                     : ZelSourceTableEntry::Kind::kOrdinary;
@@ -526,6 +585,24 @@ std::vector<ZelSourceTableEntry> CZelSQLiteSource::ListTables() {
   }
   if (rc != SQLITE_DONE) throw Failed(what);
   return entries;
+}
+
+const std::unordered_map<std::string, CZelSQLiteSource::IndexSchemaRow>&
+CZelSQLiteSource::IndexSchemaRows() {
+  if (index_rows_) return *index_rows_;
+  const std::string what = "The indexes of " + Quoted(path_) + " cannot be listed";
+  StatementGuard rows(
+      Prepare("SELECT name, rowid, sql FROM sqlite_schema WHERE type = 'index'", what));
+  std::unordered_map<std::string, IndexSchemaRow> found;
+  int rc;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    // Names are unique among a schema's indexes.
+    found.emplace(ColumnText(rows.get(), 0),
+                  IndexSchemaRow{sqlite3_column_int64(rows.get(), 1), ColumnText(rows.get(), 2)});
+  }
+  if (rc != SQLITE_DONE) throw Failed(what);
+  index_rows_ = std::move(found);
+  return *index_rows_;
 }
 
 std::vector<ZelSourceTable> CZelSQLiteSource::ReadTables() {
@@ -552,9 +629,18 @@ ZelSourceTable CZelSQLiteSource::ReadTable(const ZelSourceTableEntry& entry) {
       return table;
     }
   }
-  ReadTableKind(*this, table, what);
+  table.is_virtual = entry.kind == ZelSourceTableEntry::Kind::kVirtual;
   ReadColumns(*this, table, what);
-  ReadIndexList(*this, table, what);
+  const auto& schema_rows = IndexSchemaRows();
+  ReadIndexList(*this, schema_rows, table, what);
+  // The primary key of a table WITHOUT ROWID is the table's own B-tree, which has no row of
+  // its own in the schema; that of a table with a rowid is an index of its own, which has one.
+  table.without_rowid =
+      !table.is_virtual &&
+      std::any_of(table.indexes.begin(), table.indexes.end(), [&](const ZelSourceIndex& index) {
+        return index.origin == ZelSourceIndex::Origin::kPrimaryKey &&
+               schema_rows.count(index.name) == 0;
+      });
   for (auto& index : table.indexes) ReadIndexColumns(*this, table, index);
   table.rowid_alias = RowidAlias(table);
   ReadForeignKeys(*this, table, what);

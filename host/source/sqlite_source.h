@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,7 @@ struct ZelSourceValue {
 
 struct ZelSourceColumn {
   std::string name;
-  std::string declared_type;                // as written, possibly empty
+  std::string declared_type;  // as written, possibly empty
   bool not_null = false;
   std::optional<std::string> default_text;  // the default expression as written
   int primary_key_position = 0;             // 1-based position in the primary key, 0 if not
@@ -44,24 +45,24 @@ struct ZelSourceIndex {
   std::string name;
   bool unique = false;
   Origin origin = Origin::kCreateIndex;
-  bool partial = false;           // has a WHERE clause
-  bool has_expressions = false;   // some key part is an expression, not a column
-  std::vector<std::string> columns;  // key columns in order; expressions are left out
-  std::vector<bool> descending;      // one flag per entry of `columns`
+  bool partial = false;                 // has a WHERE clause
+  bool has_expressions = false;         // some key part is an expression, not a column
+  std::vector<std::string> columns;     // key columns in order; expressions are left out
+  std::vector<bool> descending;         // one flag per entry of `columns`
   std::vector<std::string> collations;  // the collating sequence of each entry of `columns`
-  std::string sql;                // CREATE INDEX text; empty for automatic indexes
+  std::string sql;                      // CREATE INDEX text; empty for automatic indexes
 };
 
 struct ZelSourceForeignKey {
   std::string referenced_table;
-  std::vector<std::string> columns;             // in this table
+  std::vector<std::string> columns;  // in this table
   // In the referenced table, pairwise. Empty for a key written without a column list, which
   // refers to the referenced table's primary key: the plan takes those columns from that table
   // when it is converted, so that a table not converted is never read.
   std::vector<std::string> referenced_columns;
-  std::string on_update;                        // SQLite's words, e.g. "NO ACTION", "CASCADE"
+  std::string on_update;  // SQLite's words, e.g. "NO ACTION", "CASCADE"
   std::string on_delete;
-  bool to_primary_key = false;                  // written without a column list
+  bool to_primary_key = false;  // written without a column list
 };
 
 struct ZelSourceTable {
@@ -77,7 +78,7 @@ struct ZelSourceTable {
   std::string unreadable;
   // The last number given out (sqlite_sequence) when the table is declared AUTOINCREMENT.
   std::optional<int64_t> sequence;
-  std::vector<ZelSourceIndex> indexes;           // in creation order
+  std::vector<ZelSourceIndex> indexes;            // in creation order
   std::vector<ZelSourceForeignKey> foreign_keys;  // in declaration order
 };
 
@@ -241,10 +242,20 @@ class CZelSQLiteSource {
   // Each column's collating sequence, and the table's AUTOINCREMENT sequence.
   void ReadColumnMetadata(ZelSourceTable& table);
 
+  // An index's row of the schema: its place in creation order and its CREATE INDEX text.
+  struct IndexSchemaRow {
+    int64_t rowid = 0;
+    std::string sql;
+  };
+  // The schema's rows of every index by name, read once in the source's snapshot: looked up
+  // for each table, rather than the schema searched once per table.
+  const std::unordered_map<std::string, IndexSchemaRow>& IndexSchemaRows();
+
   std::string path_;
   int busy_timeout_ms_;
   sqlite3* db_ = nullptr;
   std::vector<std::unique_ptr<CZelSQLiteSource>> readers_;
+  std::optional<std::unordered_map<std::string, IndexSchemaRow>> index_rows_;
 };
 
 // Streams the rows of one table. Values are read straight from SQLite: nothing is kept

@@ -40,38 +40,115 @@ bool ZelViewSource::Answers(const ZelString& qualifier) const {
   return zel::EqualsNoCase(written, qualifier) || zel::EqualsNoCase(src_name, qualifier);
 }
 
+// The columns of `table`.
+std::vector<ZelViewSourceColumn> ColumnsOfTable(const CZelTableInfo& table,
+                                                const CZelSourceCollations* collations) {
+  std::vector<ZelViewSourceColumn> columns;
+  const auto* mysql_table = dynamic_cast<const CZelMySQLPHPTableInfo*>(&table);
+  const ZelString charset = mysql_table != nullptr ? mysql_table->GetCharSet() : u"";
+  for (const auto& field : table.Fields) {
+    std::string collation =
+        collations != nullptr ? collations->Of(table.GetSrcName(), field->GetSrcName()) : "";
+    columns.push_back({field->GetSrcName(), field->GetName(), field->GetSelected() != 0,
+                       IsIntegerType(field->GetSQLType()),
+                       ValueOfField(*field, charset, collation)});
+  }
+  return columns;
+}
+
+CZelViewSourceCache::CZelViewSourceCache(const CZelDatabaseInfo& target,
+                                         const CZelSourceCollations* collations)
+    : target_(target), collations_(collations) {
+  // The first of a name wins, as in a search in list order.
+  for (const auto& table : target.Tables)
+    tables_.emplace(zel::ToUpper(table->GetSrcName()), table.get());
+  for (const auto& query : target.Queries) {
+    queries_.emplace(zel::ToUpper(query->GetSrcName()), query.get());
+  }
+}
+
+const CZelTableInfo* CZelViewSourceCache::FindTable(const ZelString& src_name) const {
+  auto found = tables_.find(zel::ToUpper(src_name));
+  return found == tables_.end() ? nullptr : found->second;
+}
+
+const CZelQueryInfo* CZelViewSourceCache::FindQuery(const ZelString& src_name) const {
+  auto found = queries_.find(zel::ToUpper(src_name));
+  return found == queries_.end() ? nullptr : found->second;
+}
+
+const std::vector<ZelViewSourceColumn>& CZelViewSourceCache::TableColumns(
+    const CZelTableInfo& table) {
+  auto found = table_columns_.find(&table);
+  if (found == table_columns_.end()) {
+    found = table_columns_.emplace(&table, ColumnsOfTable(table, collations_)).first;
+  }
+  return found->second;
+}
+
+const std::vector<ZelViewSourceColumn>* CZelViewSourceCache::OutputColumns(
+    const CZelQueryInfo& query) const {
+  auto found = output_columns_.find(&query);
+  return found == output_columns_.end() ? nullptr : &found->second;
+}
+
+void CZelViewSourceCache::KeepOutputColumns(const CZelQueryInfo& query,
+                                            std::vector<ZelViewSourceColumn> columns,
+                                            const std::vector<const CZelQueryInfo*>& read) {
+  output_columns_[&query] = std::move(columns);
+  for (const CZelQueryInfo* source : read) readers_[source].push_back(&query);
+}
+
+void CZelViewSourceCache::Forget(const CZelQueryInfo& query) {
+  std::vector<const CZelQueryInfo*> pending{&query};
+  while (!pending.empty()) {
+    const CZelQueryInfo* next = pending.back();
+    pending.pop_back();
+    output_columns_.erase(next);
+    auto readers = readers_.find(next);
+    if (readers == readers_.end()) continue;
+    for (const CZelQueryInfo* reader : readers->second) {
+      if (output_columns_.count(reader)) pending.push_back(reader);
+    }
+    readers_.erase(readers);
+  }
+}
+
 CZelViewSourceCatalog::CZelViewSourceCatalog(const CZelDatabaseInfo& target,
                                              const CZelQueryInfo& self,
-                                             const CZelSourceCollations* collations)
-    : target_(target), self_(self), collations_(collations) {}
+                                             const CZelSourceCollations* collations,
+                                             CZelViewSourceCache* shared)
+    : target_(target), self_(self), collations_(collations), shared_(shared) {}
 
 const CZelSourceInfo* CZelViewSourceCatalog::Find(const ZelString& src_name) const {
-  if (const CZelTableInfo* table = target_.FindTableInfoBySrcName(src_name)) return table;
-  const CZelQueryInfo* query = target_.FindQueryInfoBySrcName(src_name);
-  return query == &self_ ? nullptr : query;
+  const CZelTableInfo* table =
+      shared_ ? shared_->FindTable(src_name) : target_.FindTableInfoBySrcName(src_name);
+  if (table != nullptr) return table;
+  const CZelQueryInfo* query =
+      shared_ ? shared_->FindQuery(src_name) : target_.FindQueryInfoBySrcName(src_name);
+  if (query != &self_) return query;
+  // What depends on the view being read holds for this reading alone.
+  if (!visiting_.empty()) ++cuts_;
+  return nullptr;
 }
 
 bool CZelViewSourceCatalog::IsSelf(const ZelString& src_name) const {
+  if (shared_)
+    return shared_->FindTable(src_name) == nullptr && shared_->FindQuery(src_name) == &self_;
   return target_.FindTableInfoBySrcName(src_name) == nullptr &&
          target_.FindQueryInfoBySrcName(src_name) == &self_;
 }
 
 std::vector<ZelViewSourceColumn> CZelViewSourceCatalog::Columns(const CZelSourceInfo& info) {
-  std::vector<ZelViewSourceColumn> columns;
   if (const auto* table = dynamic_cast<const CZelTableInfo*>(&info)) {
-    const auto* mysql_table = dynamic_cast<const CZelMySQLPHPTableInfo*>(table);
-    const ZelString charset = mysql_table != nullptr ? mysql_table->GetCharSet() : u"";
-    for (const auto& field : table->Fields) {
-      std::string collation =
-          collations_ != nullptr ? collations_->Of(table->GetSrcName(), field->GetSrcName()) : "";
-      columns.push_back({field->GetSrcName(), field->GetName(), field->GetSelected() != 0,
-                         IsIntegerType(field->GetSQLType()),
-                         ValueOfField(*field, charset, collation)});
-    }
-  } else if (const auto* query = dynamic_cast<const CZelQueryInfo*>(&info)) {
-    columns = OutputColumns(*query);
+    return shared_ ? shared_->TableColumns(*table) : ColumnsOfTable(*table, collations_);
   }
-  return columns;
+  if (const auto* query = dynamic_cast<const CZelQueryInfo*>(&info)) {
+    std::vector<ZelViewSourceColumn> columns = OutputColumns(*query);
+    if (!reads_.empty()) reads_.back().push_back(query);
+    return columns;
+  }
+  return {};
 }
 
 ZelViewSource CZelViewSourceCatalog::MakeEntry(const ZelString& src_name, const ZelString& written,
@@ -86,10 +163,17 @@ ZelViewSource CZelViewSourceCatalog::MakeEntry(const ZelString& src_name, const 
 }
 
 std::vector<ZelViewSourceColumn> CZelViewSourceCatalog::OutputColumns(const CZelQueryInfo& query) {
-  if (auto done = output_columns_.find(&query); done != output_columns_.end())
-    return done->second;
-  if (std::find(visiting_.begin(), visiting_.end(), &query) != visiting_.end()) return {};
+  if (auto done = output_columns_.find(&query); done != output_columns_.end()) return done->second;
+  if (shared_ != nullptr) {
+    if (const std::vector<ZelViewSourceColumn>* kept = shared_->OutputColumns(query)) return *kept;
+  }
+  if (std::find(visiting_.begin(), visiting_.end(), &query) != visiting_.end()) {
+    ++cuts_;
+    return {};
+  }
+  const size_t cuts_before = cuts_;
   visiting_.push_back(&query);
+  reads_.emplace_back();
   std::vector<ZelViewSourceColumn> columns;
   std::optional<std::vector<ZelViewSource>> scope;
   for (const auto& item : query.SelectItems) {
@@ -118,17 +202,20 @@ std::vector<ZelViewSourceColumn> CZelViewSourceCatalog::OutputColumns(const CZel
       }
     } else if (const auto* expression = dynamic_cast<const CZelViewExpressionItem*>(item.get());
                expression != nullptr && expression->GetForm() == Form::kAlias) {
-      columns.push_back({expression->GetWord(), expression->GetWord(), true, false,
-                         expression->GetValue()});
+      columns.push_back(
+          {expression->GetWord(), expression->GetWord(), true, false, expression->GetValue()});
     } else if (expression != nullptr) {
-      columns.push_back({item->GetStoredText(), item->GetStoredText(), true, false,
-                         expression->GetValue()});
+      columns.push_back(
+          {item->GetStoredText(), item->GetStoredText(), true, false, expression->GetValue()});
     } else {
       columns.push_back({item->GetStoredText(), item->GetStoredText(), true, false, {}});
     }
   }
   visiting_.pop_back();
+  std::vector<const CZelQueryInfo*> read = std::move(reads_.back());
+  reads_.pop_back();
   output_columns_[&query] = columns;
+  if (shared_ != nullptr && cuts_ == cuts_before) shared_->KeepOutputColumns(query, columns, read);
   return columns;
 }
 

@@ -587,6 +587,7 @@ class Parser {
     if (IsWord("EXISTS")) Unsupported("A sub-query (EXISTS)");
     if (IsWord("NOT")) {
       // As an operand of a tighter operator (a = NOT b), as SQLite takes it.
+      Nesting nesting(*this);
       Next();
       return Unary("NOT", begin, ParseNot());
     }
@@ -718,11 +719,28 @@ class Parser {
 
 ZelSqlView ParseSqlView(std::string_view sql) { return Parser(sql, TokenizeSql(sql)).ParseView(); }
 
+ZelSqlExpr::~ZelSqlExpr() {
+  // The arguments' own arguments are taken over before each argument is freed, so that every
+  // node is freed without arguments and no destructor calls another.
+  std::vector<ZelSqlExprPtr> pending = std::move(args);
+  while (!pending.empty()) {
+    ZelSqlExprPtr node = std::move(pending.back());
+    pending.pop_back();
+    for (ZelSqlExprPtr& arg : node->args) pending.push_back(std::move(arg));
+    node->args.clear();
+  }
+}
+
 void CollectOperands(const ZelSqlExpr& expr, const char* op, std::vector<const ZelSqlExpr*>& out) {
-  if (expr.kind == Kind::kBinary && expr.op == op) {
-    CollectOperands(*expr.args[0], op, out);
-    CollectOperands(*expr.args[1], op, out);
-  } else {
-    out.push_back(&expr);
+  std::vector<const ZelSqlExpr*> pending{&expr};
+  while (!pending.empty()) {
+    const ZelSqlExpr* next = pending.back();
+    pending.pop_back();
+    if (next->kind == Kind::kBinary && next->op == op) {
+      pending.push_back(next->args[1].get());
+      pending.push_back(next->args[0].get());
+    } else {
+      out.push_back(next);
+    }
   }
 }

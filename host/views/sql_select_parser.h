@@ -18,6 +18,13 @@ struct ZelSqlExpr;
 using ZelSqlExprPtr = std::unique_ptr<ZelSqlExpr>;
 
 struct ZelSqlExpr {
+  ZelSqlExpr() = default;
+  ZelSqlExpr(const ZelSqlExpr&) = delete;
+  ZelSqlExpr& operator=(const ZelSqlExpr&) = delete;
+  // Frees the tree below one node after the other: a chain of a thousand operands (a AND b AND
+  // ...) is no recursion a thousand deep.
+  ~ZelSqlExpr();
+
   enum class Kind {
     kColumn,  // [schema.][table.]name; `quoted` tells a double-quoted bare name
     kNumber,  // text: decimal number as the tokenizer gives it
@@ -102,13 +109,31 @@ struct ZelSqlView {
 
 // The operands of a chain of the binary operator `op` (upper case, as ZelSqlExpr::op) at the top
 // of `expr`, in order: "a AND b AND c" gives a, b and c; any other expression gives itself. The
-// pointers point into `expr`.
+// pointers point into `expr`. Without recursion, however long the chain.
 void CollectOperands(const ZelSqlExpr& expr, const char* op, std::vector<const ZelSqlExpr*>& out);
+
+// Calls `visit` on `expr` and every expression below it, each before its arguments and these
+// in order (the order in which they are written), without recursion. An exception from `visit`
+// ends the walk.
+template <typename Visit>
+void VisitExpressions(const ZelSqlExpr& expr, Visit&& visit) {
+  std::vector<const ZelSqlExpr*> pending{&expr};
+  while (!pending.empty()) {
+    const ZelSqlExpr* next = pending.back();
+    pending.pop_back();
+    visit(*next);
+    for (auto arg = next->args.rbegin(); arg != next->args.rend(); ++arg) {
+      pending.push_back(arg->get());
+    }
+  }
+}
 
 // Parses `sql`: "CREATE [TEMP] VIEW [IF NOT EXISTS] name [(columns)] AS select" or a bare
 // select, with an optional ";" at the end. Throws CZelSqlReadError naming what it cannot take:
 // compound selects (UNION and others), sub-queries, WITH, VALUES, HAVING, window functions,
 // NATURAL and FULL joins, GLOB, REGEXP, MATCH, the JSON operators, COLLATE, bitwise operators,
 // NULLS FIRST or LAST, LIMIT other than integers, an expression nested deeper than 1000 levels
-// (as SQLite refuses one), and any other syntax it does not know.
+// (as SQLite refuses one), and any other syntax it does not know. Its recursion grows with the
+// nesting of parentheses, function calls, CASE and the prefix operators only; a chain of
+// operators (a AND b AND ..., a + b + ...) is read in a loop, into a tree as deep as the chain.
 ZelSqlView ParseSqlView(std::string_view sql);

@@ -58,9 +58,12 @@ void ReadTargetViews(ZelTargetDatabase& target, const ZelConversionPlan& plan,
   std::map<const CZelQueryInfo*, std::string> failures;
   auto read_all = [&] {
     failures.clear();
+    // Anew for each pass: the sort in between changes which of two views of one name is first.
+    CZelViewSourceCache shared(database, &collations);
     for (auto& query : database.Queries) {
       std::string error;
-      if (!ReadViewSql(zel::ToUtf8(query->GetSQL()), *query, database, error, &collations)) {
+      if (!ReadViewSql(zel::ToUtf8(query->GetSQL()), *query, database, error, &collations,
+                       &shared)) {
         failures[query.get()] = error;
       }
     }
@@ -77,6 +80,8 @@ void ReadTargetViews(ZelTargetDatabase& target, const ZelConversionPlan& plan,
 }
 
 void LeaveOutUnfitViews(CZelDatabaseInfo& database, std::vector<std::string>& warnings) {
+  // The sources of every view are looked up by ID: by maps (only selections change here).
+  CZelDatabaseInfo::LookupScope lookups(database);
   for (bool changed = true; changed;) {
     changed = false;
     for (auto& query : database.Queries) {

@@ -33,13 +33,89 @@ CZelViewExpressionWriter::CZelViewExpressionWriter(std::string_view sql, CZelVie
                                                    std::string default_charset)
     : sql_(sql), scope_(scope), default_charset_(std::move(default_charset)) {}
 
+namespace {
+
+// An operator whose first operand the parser's loop over a chain gives (a AND b AND c is
+// (a AND b) AND c): every binary operator, IS NULL, LIKE, BETWEEN and IN with a list. A chain
+// of them is built in one loop. Concatenation collects its operands itself, and IN () builds no
+// operand.
+bool IsChainLink(const ZelSqlExpr& expr) {
+  switch (expr.kind) {
+    case Kind::kBinary:
+      return expr.op != "||";
+    case Kind::kIsNull:
+    case Kind::kLike:
+    case Kind::kBetween:
+      return true;
+    case Kind::kIn:
+      return expr.args.size() > 1;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // Each built item has the kind of value it gives (ValueOf): the rules of the list of constructs
 // (view_constructs.h) decide from the kinds of the operands whether and how a construct is
-// written.
+// written. A chain of operators is built from its innermost first operand outwards, each link
+// over the item of the one before, in the order in which a recursion would build them: the
+// chain costs no recursion, however long. Build recurses only into the other operands and
+// arguments, as deep as the parser did.
 ItemPtr CZelViewExpressionWriter::Build(const ZelSqlExpr& expr, Clause clause, size_t visible) {
-  ItemPtr item = BuildValue(expr, clause, visible);
+  std::vector<const ZelSqlExpr*> links;
+  const ZelSqlExpr* first = &expr;
+  while (IsChainLink(*first)) {
+    links.push_back(first);
+    first = first->args[0].get();
+  }
+  ItemPtr item = BuildValue(*first, clause, visible);
   values_[item.get()] = value_;
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    // Only the outermost link's text as written is kept (the name of an unnamed column of the
+    // select list): each link's text holds the whole chain before it, and all of them would
+    // grow with the square of the chain's length.
+    if (link != links.rbegin()) {
+      if (auto* expression = dynamic_cast<CZelViewExpressionItem*>(item.get())) {
+        expression->SetText(u"");
+      }
+    }
+    item = BuildLink(**link, std::move(item), clause, visible);
+    values_[item.get()] = value_;
+  }
   return item;
+}
+
+ItemPtr CZelViewExpressionWriter::BuildLink(const ZelSqlExpr& expr, ItemPtr first, Clause clause,
+                                            size_t visible) {
+  switch (expr.kind) {
+    case Kind::kBinary:
+      return BuildBinary(expr, std::move(first), clause, visible);
+    case Kind::kIsNull: {
+      auto item = NewExpression(Form::kPostfix, expr.negated ? u"IS NOT NULL" : u"IS NULL", &expr);
+      item->Children.push_back(std::move(first));
+      return Gives(std::move(item), ZelViewClass::kInteger, 2);
+    }
+    case Kind::kLike:
+      return BuildLike(expr, std::move(first), clause, visible);
+    case Kind::kBetween:
+    case Kind::kIn: {
+      bool between = expr.kind == Kind::kBetween;
+      auto item =
+          NewExpression(between ? Form::kBetween : Form::kIn, between ? u"BETWEEN" : u"IN", &expr);
+      if (expr.negated) item->SetFlags(CZelViewExpressionItem::kNegated);
+      std::vector<ItemPtr> operands;
+      operands.push_back(std::move(first));
+      for (size_t i = 1; i < expr.args.size(); ++i) {
+        operands.push_back(Build(*expr.args[i], clause, visible));
+      }
+      CompareAll(operands, between ? "BETWEEN" : "IN");
+      for (auto& operand : operands) item->Children.push_back(std::move(operand));
+      return Gives(std::move(item), ZelViewClass::kInteger, 2);
+    }
+    default:
+      Refuse("Syntax error.");
+  }
 }
 
 ZelViewValue CZelViewExpressionWriter::ValueOf(const ItemPtr& item) const {
@@ -155,30 +231,18 @@ ItemPtr CZelViewExpressionWriter::BuildValue(const ZelSqlExpr& expr, Clause clau
       return Gives(std::move(item), value);
     }
     case Kind::kBinary:
-      return BuildBinary(expr, clause, visible);
-    case Kind::kIsNull: {
-      auto item = NewExpression(Form::kPostfix, expr.negated ? u"IS NOT NULL" : u"IS NULL", &expr);
-      item->Children.push_back(Build(*expr.args[0], clause, visible));
-      return Gives(std::move(item), ZelViewClass::kInteger, 2);
-    }
-    case Kind::kLike:
-      return BuildLike(expr, clause, visible);
-    case Kind::kBetween:
-    case Kind::kIn: {
+      if (expr.op == "||") return BuildConcatenation(expr, clause, visible);
+      return BuildLink(expr, Build(*expr.args[0], clause, visible), clause, visible);
+    case Kind::kIn:
       // An empty list is allowed by SQLite and is false (true when negated) for every value.
-      if (expr.kind == Kind::kIn && expr.args.size() == 1) {
+      if (expr.args.size() == 1) {
         return Gives(NewViewAtom(expr.negated ? u"TRUE" : u"FALSE"), ZelViewClass::kInteger, 2);
       }
-      bool between = expr.kind == Kind::kBetween;
-      auto item =
-          NewExpression(between ? Form::kBetween : Form::kIn, between ? u"BETWEEN" : u"IN", &expr);
-      if (expr.negated) item->SetFlags(CZelViewExpressionItem::kNegated);
-      std::vector<ItemPtr> operands;
-      for (const auto& arg : expr.args) operands.push_back(Build(*arg, clause, visible));
-      CompareAll(operands, between ? "BETWEEN" : "IN");
-      for (auto& operand : operands) item->Children.push_back(std::move(operand));
-      return Gives(std::move(item), ZelViewClass::kInteger, 2);
-    }
+      [[fallthrough]];
+    case Kind::kIsNull:
+    case Kind::kLike:
+    case Kind::kBetween:
+      return BuildLink(expr, Build(*expr.args[0], clause, visible), clause, visible);
     case Kind::kFunction:
       return BuildFunction(expr, clause, visible);
     case Kind::kCase:
@@ -259,10 +323,8 @@ ItemPtr CZelViewExpressionWriter::BuildColumn(const ZelSqlExpr& expr, Clause cla
   Refuse("The column " + Quoted(expr.name) + " is not found in the tables that the view reads.");
 }
 
-ItemPtr CZelViewExpressionWriter::BuildBinary(const ZelSqlExpr& expr, Clause clause,
+ItemPtr CZelViewExpressionWriter::BuildBinary(const ZelSqlExpr& expr, ItemPtr left, Clause clause,
                                               size_t visible) {
-  if (expr.op == "||") return BuildConcatenation(expr, clause, visible);
-  ItemPtr left = Build(*expr.args[0], clause, visible);
   ItemPtr right = Build(*expr.args[1], clause, visible);
   ZelViewValue a = ValueOf(left);
   ZelViewValue b = ValueOf(right);
@@ -367,11 +429,11 @@ ItemPtr CZelViewExpressionWriter::BuildArithmetic(const ZelSqlExpr& expr, ItemPt
   return Gives(Infix(Wide(op), std::move(left), std::move(right), &expr), kind);
 }
 
-ItemPtr CZelViewExpressionWriter::BuildLike(const ZelSqlExpr& expr, Clause clause, size_t visible) {
+ItemPtr CZelViewExpressionWriter::BuildLike(const ZelSqlExpr& expr, ItemPtr subject, Clause clause,
+                                            size_t visible) {
   // SQLite's LIKE folds the case of ASCII letters only: the subject's are lowered by
   // REPLACE, the pattern's here, and the two compared under the binary collation, where
   // every other character matches only itself.
-  ItemPtr subject = Build(*expr.args[0], clause, visible);
   ZelViewValue value = ValueOf(subject);
   if (!IsTextual(value)) {
     RefuseUnfaithful("LIKE of " + KindName(value),

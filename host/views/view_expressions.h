@@ -75,15 +75,19 @@ class CZelViewExpressionWriter {
   // binary strings, all of them.
   void CompareAll(std::vector<ItemPtr>& operands, const std::string& what);
 
+  // The item of `expr` from its operands and arguments, each built by Build.
   ItemPtr BuildValue(const ZelSqlExpr& expr, Clause clause, size_t visible);
+  // The item of `expr`, a link of a chain of operators (a binary operator but ||, IS NULL,
+  // LIKE, BETWEEN, IN with a list), over `first`, the item of its first operand, built already.
+  ItemPtr BuildLink(const ZelSqlExpr& expr, ItemPtr first, Clause clause, size_t visible);
   ItemPtr BuildCase(const ZelSqlExpr& expr, Clause clause, size_t visible);
   ItemPtr BuildColumn(const ZelSqlExpr& expr, Clause clause, size_t visible);
-  ItemPtr BuildBinary(const ZelSqlExpr& expr, Clause clause, size_t visible);
+  ItemPtr BuildBinary(const ZelSqlExpr& expr, ItemPtr left, Clause clause, size_t visible);
   ItemPtr BuildConcatenation(const ZelSqlExpr& expr, Clause clause, size_t visible);
   // The arithmetic `expr` of the operands built already, of the kinds `a` and `b`.
   ItemPtr BuildArithmetic(const ZelSqlExpr& expr, ItemPtr left, ZelViewValue a, ItemPtr right,
                           ZelViewValue b);
-  ItemPtr BuildLike(const ZelSqlExpr& expr, Clause clause, size_t visible);
+  ItemPtr BuildLike(const ZelSqlExpr& expr, ItemPtr subject, Clause clause, size_t visible);
   ItemPtr BuildFunction(const ZelSqlExpr& expr, Clause clause, size_t visible);
   // The kind of value that the function `expr` (`name` in upper case, not LOWER or UPPER)
   // gives from the kinds `values` of its arguments `args`: refuses arguments that MySQL would

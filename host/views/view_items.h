@@ -70,6 +70,7 @@ class CZelViewExpressionItem : public SelectItem {
   // Kind 4, backquotes as both quotes; IsInfix set for kInfix.
   CZelViewExpressionItem(Form form, const ZelString& op);
   CZelViewExpressionItem(const CZelViewExpressionItem& other) = default;
+  // Frees the items below one after the other, without recursion.
   ~CZelViewExpressionItem() override;
 
   CZelViewExpressionItem* Clone() const override;
@@ -93,6 +94,21 @@ class CZelViewExpressionItem : public SelectItem {
   int Level() const;
 
  private:
+  // The rendering of an item around its first child: the text before the child, the level
+  // below which the child stands in parentheses (whether it does), and the text after it, which
+  // holds the other children. A function call without arguments is a leaf: before and after
+  // are all of it.
+  struct AroundFirst {
+    ZelString before;
+    int min_level = 0;
+    bool parenthesized = false;
+    ZelString after;
+    bool leaf = false;
+  };
+
+  // The rendering around the first child, the other children rendered. Throws
+  // std::invalid_argument as GetText does.
+  AroundFirst Around() const;
   // The text of child `index`, in parentheses when it binds less tightly than `min_level`.
   ZelString Operand(size_t index, int min_level) const;
 

@@ -50,11 +50,12 @@ std::string DefaultCharset(const CZelDatabaseInfo& target) {
 class ViewBuilder {
  public:
   ViewBuilder(const ZelSqlView& view, std::string_view sql, const CZelQueryInfo& self,
-              const CZelDatabaseInfo& target, const CZelSourceCollations* collations)
+              const CZelDatabaseInfo& target, const CZelSourceCollations* collations,
+              CZelViewSourceCache* shared)
       : view_(view),
         select_(view.select),
         sql_(sql),
-        scope_(target, self, collations),
+        scope_(target, self, collations, shared),
         writer_(sql, scope_, DefaultCharset(target)) {}
 
   void Build() {
@@ -277,13 +278,15 @@ class ViewBuilder {
 }  // namespace
 
 bool ReadViewSql(const std::string& sql, CZelQueryInfo& query, const CZelDatabaseInfo& target,
-                 std::string& error, const CZelSourceCollations* collations) {
+                 std::string& error, const CZelSourceCollations* collations,
+                 CZelViewSourceCache* shared) {
   try {
     if (!zel::IsValidUtf8(sql)) Refuse("The view's SQL is not valid UTF-8.");
     ZelSqlView view = ParseSqlView(sql);
-    ViewBuilder builder(view, sql, query, target, collations);
+    ViewBuilder builder(view, sql, query, target, collations, shared);
     builder.Build();
     builder.MoveInto(query);
+    if (shared != nullptr) shared->Forget(query);
     return true;
   } catch (const CZelSqlReadError& failure) {
     error = failure.what();

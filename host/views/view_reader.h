@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/views/source_catalog.h"
 #include "host/views/view_constructs.h"
 #include "model/database_info.h"
 #include "query/query_info.h"
@@ -25,5 +26,8 @@
 // What the view uses must be on the list of constructs of view_constructs.h, written as it
 // says; anything else fails with a sentence naming the construct. `collations` are SQLite's
 // collations of the sources' columns (null: every column BINARY, SQLite's default).
+// `shared` (may be null) is what the readings of the target's views one after the other
+// share (source_catalog.h); the reading tells it when `query` has changed.
 bool ReadViewSql(const std::string& sql, CZelQueryInfo& query, const CZelDatabaseInfo& target,
-                 std::string& error, const CZelSourceCollations* collations = nullptr);
+                 std::string& error, const CZelSourceCollations* collations = nullptr,
+                 CZelViewSourceCache* shared = nullptr);

@@ -14,8 +14,8 @@ std::string Utf8(const ZelString& text) { return zel::ToUtf8(text); }
 }  // namespace
 
 CZelViewScope::CZelViewScope(const CZelDatabaseInfo& target, const CZelQueryInfo& self,
-                             const CZelSourceCollations* collations)
-    : catalog_(target, self, collations) {}
+                             const CZelSourceCollations* collations, CZelViewSourceCache* shared)
+    : catalog_(target, self, collations, shared) {}
 
 void CZelViewScope::ReadSources(const ZelSqlSelect& select) {
   for (const ZelSqlSource& source : select.from) {

@@ -33,7 +33,7 @@ class CZelViewScope {
   // null: every column BINARY) are SQLite's collations of the sources' columns. Both must
   // outlive the scope, and so must `target`.
   CZelViewScope(const CZelDatabaseInfo& target, const CZelQueryInfo& self,
-                const CZelSourceCollations* collations);
+                const CZelSourceCollations* collations, CZelViewSourceCache* shared = nullptr);
 
   // Looks up the sources of `select`'s FROM list in order and checks their USING columns,
   // recording each source's ID. Refuses (CZelSqlReadError) a source that is the view itself,

@@ -1,6 +1,8 @@
 #include "model/database_info.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/info_lookup.h"
@@ -289,19 +291,177 @@ void CZelDatabaseInfo::SetBidirectionalSync(int32_t sync) { bidirectional_sync_ 
 int32_t CZelDatabaseInfo::GetCleanHistoryAfterUse() const { return clean_history_after_use_; }
 void CZelDatabaseInfo::SetCleanHistoryAfterUse(int32_t clean) { clean_history_after_use_ = clean; }
 
+namespace {
+
+// The infos of `list` by the upper-case text of `reader`, the first of a text winning: what a
+// search in list order without regard to case finds.
+template <typename T>
+std::unordered_map<ZelString, T*> MapBy(const std::vector<std::unique_ptr<T>>& list,
+                                        ZelString (CZelObjectInfo::*reader)() const) {
+  std::unordered_map<ZelString, T*> map;
+  map.reserve(list.size());
+  for (const auto& item : list) map.emplace(zel::ToUpper(((*item).*reader)()), item.get());
+  return map;
+}
+
+template <typename T>
+T* Lookup(const std::unordered_map<ZelString, T*>& map, const ZelString& text) {
+  auto found = map.find(zel::ToUpper(text));
+  return found == map.end() ? nullptr : found->second;
+}
+
+}  // namespace
+
+struct CZelDatabaseInfo::Lookups {
+  std::unordered_map<ZelString, CZelTableInfo*> tables_by_id;
+  std::unordered_map<ZelString, CZelTableInfo*> tables_by_name;
+  std::unordered_map<ZelString, CZelTableInfo*> tables_by_src_name;
+  std::unordered_map<ZelString, CZelQueryInfo*> queries_by_id;
+  std::unordered_map<ZelString, CZelQueryInfo*> queries_by_src_name;
+  std::unordered_set<const CZelQueryInfo*> queries;  // those of Queries
+  std::unordered_set<const SelectItem*> resolved;
+  // The strongly connected part of each selected table in the graph of the selected keys
+  // between selected tables; made at the first question. Empty when a selected key is not
+  // linked to the table that lists it, or that table not to this database: the search alone
+  // then answers, as it follows the links.
+  std::optional<std::unordered_map<const CZelTableInfo*, size_t>> components;
+};
+
+CZelDatabaseInfo::LookupScope::LookupScope(CZelDatabaseInfo& database) : database_(database) {
+  auto lookups = std::make_unique<Lookups>();
+  lookups->tables_by_id = MapBy(database.Tables, &CZelObjectInfo::GetID);
+  lookups->tables_by_name = MapBy(database.Tables, &CZelObjectInfo::GetName);
+  lookups->tables_by_src_name = MapBy(database.Tables, &CZelObjectInfo::GetSrcName);
+  lookups->queries_by_id = MapBy(database.Queries, &CZelObjectInfo::GetID);
+  lookups->queries_by_src_name = MapBy(database.Queries, &CZelObjectInfo::GetSrcName);
+  for (const auto& query : database.Queries) lookups->queries.insert(query.get());
+  database.lookups_ = std::move(lookups);
+}
+
+CZelDatabaseInfo::LookupScope::~LookupScope() { database_.lookups_.reset(); }
+
+namespace {
+
+// The strongly connected parts of the graph whose nodes are the selected `tables` and whose
+// edges are their selected foreign keys to other selected tables: Tarjan's algorithm with a
+// stack of its own, so that a chain of thousands of keys is no recursion as deep.
+template <typename FindByID>
+std::unordered_map<const CZelTableInfo*, size_t> CycleComponents(
+    const CZelDatabaseInfo& database, const std::vector<std::unique_ptr<CZelTableInfo>>& tables,
+    const FindByID& find_by_id) {
+  std::vector<const CZelTableInfo*> nodes;
+  std::unordered_map<const CZelTableInfo*, size_t> number;
+  for (const auto& table : tables) {
+    if (table->GetSelected() == 0 || number.count(table.get())) continue;
+    number.emplace(table.get(), nodes.size());
+    nodes.push_back(table.get());
+  }
+  std::vector<std::vector<size_t>> edges(nodes.size());
+  for (size_t v = 0; v < nodes.size(); ++v) {
+    for (const auto& key : nodes[v]->ForeignKeys) {
+      if (key == nullptr || key->GetSelected() == 0) continue;
+      if (key->GetTableInfo() != nodes[v] || nodes[v]->GetDatabaseInfo() != &database) return {};
+      const CZelTableInfo* referenced = find_by_id(key->GetRefTableID());
+      if (referenced == nullptr || referenced == nodes[v]) continue;
+      auto found = number.find(referenced);
+      if (found != number.end()) edges[v].push_back(found->second);
+    }
+  }
+  constexpr size_t kUnseen = static_cast<size_t>(-1);
+  std::vector<size_t> index(nodes.size(), kUnseen), low(nodes.size(), 0);
+  std::vector<size_t> component(nodes.size(), kUnseen);
+  std::vector<bool> on_stack(nodes.size(), false);
+  std::vector<size_t> stack;
+  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge
+  size_t next_index = 0, components = 0;
+  for (size_t root = 0; root < nodes.size(); ++root) {
+    if (index[root] != kUnseen) continue;
+    calls.emplace_back(root, 0);
+    while (!calls.empty()) {
+      auto& [v, edge] = calls.back();
+      if (edge == 0 && index[v] == kUnseen) {
+        index[v] = low[v] = next_index++;
+        stack.push_back(v);
+        on_stack[v] = true;
+      }
+      if (edge < edges[v].size()) {
+        size_t w = edges[v][edge++];
+        if (index[w] == kUnseen) {
+          calls.emplace_back(w, 0);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      if (low[v] == index[v]) {
+        size_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = false;
+          component[w] = components;
+        } while (w != v);
+        ++components;
+      }
+      const size_t done = v;
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
+    }
+  }
+  std::unordered_map<const CZelTableInfo*, size_t> result;
+  for (size_t v = 0; v < nodes.size(); ++v) result.emplace(nodes[v], component[v]);
+  return result;
+}
+
+}  // namespace
+
+std::optional<bool> CZelDatabaseInfo::ClosesCycle(const CZelTableInfo& table,
+                                                  const ZelString& ref_id) const {
+  if (lookups_ == nullptr) return std::nullopt;
+  const CZelTableInfo* referenced = Lookup(lookups_->tables_by_id, ref_id);
+  if (referenced == nullptr || referenced == &table || referenced->GetSelected() == 0) {
+    return false;
+  }
+  if (!lookups_->components) {
+    lookups_->components = CycleComponents(
+        *this, Tables, [this](const ZelString& id) { return Lookup(lookups_->tables_by_id, id); });
+  }
+  auto own = lookups_->components->find(&table);
+  auto other = lookups_->components->find(referenced);
+  if (own == lookups_->components->end() || other == lookups_->components->end()) {
+    return std::nullopt;  // a table outside the list, or links the parts do not follow
+  }
+  return own->second == other->second;
+}
+
+bool CZelDatabaseInfo::ResolvedInScope(const CZelQueryInfo& query, const SelectItem* item) const {
+  return lookups_ != nullptr && lookups_->queries.count(&query) != 0 &&
+         lookups_->resolved.count(item) != 0;
+}
+
+void CZelDatabaseInfo::MarkResolvedInScope(const CZelQueryInfo& query,
+                                           const SelectItem* item) const {
+  if (lookups_ != nullptr && lookups_->queries.count(&query) != 0) lookups_->resolved.insert(item);
+}
+
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByID(const ZelString& id) const {
+  if (lookups_ != nullptr) return Lookup(lookups_->tables_by_id, id);
   return zel::FindInfoBy(Tables, id, &CZelObjectInfo::GetID);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoByName(const ZelString& name) const {
+  if (lookups_ != nullptr) return Lookup(lookups_->tables_by_name, name);
   return zel::FindInfoBy(Tables, name, &CZelObjectInfo::GetName);
 }
 CZelTableInfo* CZelDatabaseInfo::FindTableInfoBySrcName(const ZelString& src_name) const {
+  if (lookups_ != nullptr) return Lookup(lookups_->tables_by_src_name, src_name);
   return zel::FindInfoBy(Tables, src_name, &CZelObjectInfo::GetSrcName);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoByID(const ZelString& id) const {
+  if (lookups_ != nullptr) return Lookup(lookups_->queries_by_id, id);
   return zel::FindInfoBy(Queries, id, &CZelObjectInfo::GetID);
 }
 CZelQueryInfo* CZelDatabaseInfo::FindQueryInfoBySrcName(const ZelString& src_name) const {
+  if (lookups_ != nullptr) return Lookup(lookups_->queries_by_src_name, src_name);
   return zel::FindInfoBy(Queries, src_name, &CZelObjectInfo::GetSrcName);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/object_info.h"
@@ -129,6 +130,42 @@ class CZelDatabaseInfo : public CZelObjectInfo {
   // input.
   bool QueryDependsOn(const CZelQueryInfo& a, const CZelQueryInfo& b) const;
 
+  // A stretch of work on the database that looks its tables and queries up often and changes
+  // none of them (the writing of every view, whose name resolution looks up the views each one
+  // reads, and those below them). While the scope lives, the lookups above answer from maps
+  // made when it began, rather than by a search of the lists, and the name resolution of the
+  // queries (CZelQueryInfo::ResolveNames) resolves each select item once: an item it has
+  // resolved keeps its names when a later query's resolution meets it again. The answers are
+  // those of the searches as long as the requirement holds.
+  // REQUIRES: while it lives, no table or query is added to, removed from or moved within the
+  // lists, no ID, name, source name or case mode of one of them changes, and nothing but the
+  // name resolution changes the queries' items. One scope of a database at a time, on the
+  // thread that uses the database.
+  class LookupScope {
+   public:
+    explicit LookupScope(CZelDatabaseInfo& database);
+    LookupScope(const LookupScope&) = delete;
+    LookupScope& operator=(const LookupScope&) = delete;
+    ~LookupScope();
+
+   private:
+    CZelDatabaseInfo& database_;
+  };
+  // Within a lookup scope: whether the foreign key of `table` to the table of ID `ref_id`
+  // closes a cycle, when the key and `table` are selected: the referenced table is selected,
+  // not `table` itself, and leads back to `table` along selected keys through selected tables
+  // (as CZelForeignKeyInfo::HaveCycle searches). Answered from the cycles of the selected
+  // tables, found once in the scope. None when no scope is open.
+  // REQUIRES (besides the scope's): no selection changes while the scope lives.
+  std::optional<bool> ClosesCycle(const CZelTableInfo& table, const ZelString& ref_id) const;
+  // Whether a lookup scope is open and the name resolution has resolved `item`, an item of
+  // `query`, within it. Only the items of the queries in Queries count: those of a copy (the
+  // writer of a view renders a copy) may be freed within the scope, and their places taken.
+  bool ResolvedInScope(const CZelQueryInfo& query, const SelectItem* item) const;
+  // Notes that the name resolution has resolved `item`, an item of `query`, when a lookup scope
+  // is open and `query` is in Queries.
+  void MarkResolvedInScope(const CZelQueryInfo& query, const SelectItem* item) const;
+
   // Owned infos in list order; users append directly and set the owner (SetDatabaseInfo).
   std::vector<std::unique_ptr<CZelTableInfo>> Tables;
   std::vector<std::unique_ptr<CZelQueryInfo>> Queries;
@@ -136,6 +173,10 @@ class CZelDatabaseInfo : public CZelObjectInfo {
   CZelOrderedMap<ZelString> Properties;
 
  private:
+  struct Lookups;  // the maps of an open LookupScope
+
+  // Null while no LookupScope is open; never copied.
+  std::unique_ptr<Lookups> lookups_;
   ZelString schema_name_;
   int32_t guard_ = 0;
   int32_t overwrite_database_ = 0;

@@ -1,6 +1,8 @@
 // The dependency order of a database's queries: which query reads which, and the sort that
 // puts every query after the queries it reads.
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/database_info.h"
@@ -26,39 +28,124 @@ bool ReadsQuery(const CZelQueryInfo& query, const ZelString& id,
 
 }  // namespace
 
+namespace {
+
+// The IDs (upper case) that ReadsQuery finds in `query`: its SourceIDs and, while it reads
+// anything, those of the queries of its sub-query items, searched the same way.
+void ReadIDs(const CZelQueryInfo& query, std::vector<const CZelQueryInfo*>& visited,
+             std::vector<ZelString>& ids) {
+  std::vector<const CZelQueryInfo*> pending{&query};
+  while (!pending.empty()) {
+    const CZelQueryInfo* next = pending.back();
+    pending.pop_back();
+    if (next->SourceIDs.empty()) continue;
+    if (std::find(visited.begin(), visited.end(), next) != visited.end()) continue;
+    visited.push_back(next);
+    for (const auto& entry : next->SourceIDs) ids.push_back(zel::ToUpper(entry.second));
+    for (auto item = next->SubQueryItems.rbegin(); item != next->SubQueryItems.rend(); ++item) {
+      const auto* sub = dynamic_cast<const SelectItemSubQuery*>(item->get());
+      if (sub != nullptr && sub->GetQuery() != nullptr) pending.push_back(sub->GetQuery());
+    }
+  }
+}
+
+// The strongly connected part of each node of `edges` (Tarjan's algorithm, with a stack of its
+// own so that a chain of thousands of queries is no recursion as deep).
+std::vector<size_t> Components(const std::vector<std::vector<size_t>>& edges) {
+  const size_t count = edges.size();
+  constexpr size_t kUnseen = static_cast<size_t>(-1);
+  std::vector<size_t> index(count, kUnseen), low(count, 0), component(count, kUnseen);
+  std::vector<bool> on_stack(count, false);
+  std::vector<size_t> stack;
+  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge
+  size_t next_index = 0, components = 0;
+  for (size_t root = 0; root < count; ++root) {
+    if (index[root] != kUnseen) continue;
+    calls.emplace_back(root, 0);
+    while (!calls.empty()) {
+      const size_t v = calls.back().first;
+      size_t& edge = calls.back().second;
+      if (edge == 0 && index[v] == kUnseen) {
+        index[v] = low[v] = next_index++;
+        stack.push_back(v);
+        on_stack[v] = true;
+      }
+      if (edge < edges[v].size()) {
+        const size_t w = edges[v][edge++];
+        if (index[w] == kUnseen) {
+          calls.emplace_back(w, 0);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      if (low[v] == index[v]) {
+        size_t w;
+        do {
+          w = stack.back();
+          stack.pop_back();
+          on_stack[w] = false;
+          component[w] = components;
+        } while (w != v);
+        ++components;
+      }
+      calls.pop_back();
+      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[v]);
+    }
+  }
+  return component;
+}
+
+}  // namespace
+
 void CZelDatabaseInfo::SortQueryInfos() {
   const size_t count = Queries.size();
   if (count < 2) return;
-  // Who reads whom, by position in the list as it stands now.
-  std::vector<std::vector<char>> reads(count, std::vector<char>(count, 0));
-  for (size_t i = 0; i < count; ++i)
-    for (size_t j = 0; j < count; ++j)
-      if (i != j) reads[i][j] = QueryDependsOn(*Queries[i], *Queries[j]) ? 1 : 0;
+  // Who reads whom (QueryDependsOn), by position in the list as it stands now.
+  std::unordered_map<ZelString, std::vector<size_t>> by_id;
+  for (size_t i = 0; i < count; ++i) by_id[zel::ToUpper(Queries[i]->GetID())].push_back(i);
+  std::vector<std::vector<size_t>> reads(count);
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<const CZelQueryInfo*> visited;
+    std::vector<ZelString> ids;
+    ReadIDs(*Queries[i], visited, ids);
+    for (const ZelString& id : ids) {
+      auto found = by_id.find(id);
+      if (found == by_id.end()) continue;
+      for (size_t j : found->second) {
+        if (j != i) reads[i].push_back(j);
+      }
+    }
+    std::sort(reads[i].begin(), reads[i].end());
+    reads[i].erase(std::unique(reads[i].begin(), reads[i].end()), reads[i].end());
+  }
   // Queries that reach each other lie on one cycle; no order can satisfy their mutual
   // reading, so it is not followed (else the swapping below would never end). Reading
   // across cycles is still followed; what remains has no cycle, so the sort ends.
-  std::vector<std::vector<char>> reach = reads;
-  for (size_t k = 0; k < count; ++k)
-    for (size_t i = 0; i < count; ++i)
-      if (reach[i][k] != 0)
-        for (size_t j = 0; j < count; ++j)
-          if (reach[k][j] != 0) reach[i][j] = 1;
-  auto depends = [&](size_t a, size_t b) {
-    return reads[a][b] != 0 && !(reach[a][b] != 0 && reach[b][a] != 0);
-  };
+  const std::vector<size_t> component = Components(reads);
+  std::vector<std::vector<size_t>> depends(count);
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t j : reads[i]) {
+      if (component[i] != component[j]) depends[i].push_back(j);
+    }
+  }
 
-  // order[p]: original position of the query now at position p.
-  std::vector<size_t> order(count);
-  for (size_t p = 0; p < count; ++p) order[p] = p;
+  // order[p]: original position of the query now at position p; at[i]: the position of the
+  // query at original position i. At each position, the query there is swapped with the
+  // first one after it that it reads, until it reads none after it: the first after it is the
+  // one of least position among those it reads.
+  std::vector<size_t> order(count), at(count);
+  for (size_t p = 0; p < count; ++p) order[p] = at[p] = p;
   for (size_t p = 0; p < count; ++p) {
-    size_t q = p + 1;
-    while (q < count) {
-      if (depends(order[p], order[q])) {
-        std::swap(order[p], order[q]);
-        q = p + 1;
-      } else {
-        ++q;
+    while (true) {
+      size_t first = count;
+      for (size_t read : depends[order[p]]) {
+        if (at[read] > p) first = std::min(first, at[read]);
       }
+      if (first == count) break;
+      std::swap(order[p], order[first]);
+      at[order[p]] = p;
+      at[order[first]] = first;
     }
   }
 

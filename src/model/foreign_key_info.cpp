@@ -1,6 +1,7 @@
 #include "model/foreign_key_info.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "model/database_info.h"
@@ -8,23 +9,27 @@
 
 namespace {
 
-// One step of the cycle search on `key`; `visited` starts with the table on which the
-// search began.
-bool CycleStep(const CZelForeignKeyInfo& key, std::vector<const CZelTableInfo*>& visited) {
+// One step of the cycle search on `key`: whether the table the search began on (`start`) is
+// reached from the table `key` refers to, along selected keys through selected tables (a key
+// of a table on itself leads nowhere). `seen` holds the tables reached so far: each is
+// searched once, so that the search takes the keys once each, however many paths lead to a
+// table.
+bool CycleStep(const CZelForeignKeyInfo& key, const CZelTableInfo* start,
+               std::unordered_set<const CZelTableInfo*>& seen) {
   const CZelTableInfo* table = key.GetTableInfo();
   if (table == nullptr) return false;
   const CZelDatabaseInfo* database = table->GetDatabaseInfo();
   if (database == nullptr) return false;
   const CZelTableInfo* referenced = database->FindTableInfoByID(key.GetRefTableID());
   if (referenced == nullptr || referenced == table) return false;
-  if (!visited.empty() && visited.front() == referenced) return true;
-  if (std::find(visited.begin(), visited.end(), referenced) != visited.end()) return false;
+  if (start != nullptr && referenced == start) return true;
+  if (!seen.insert(referenced).second) return false;
   if (referenced->GetSelected() == 0) return false;
-  visited.push_back(table);
   for (const auto& next : referenced->ForeignKeys) {
-    if (next->GetSelected() != 0 && CycleStep(*next, visited)) return true;
+    if (next->GetSelected() != 0 && CycleStep(*next, start == nullptr ? table : start, seen)) {
+      return true;
+    }
   }
-  visited.pop_back();
   return false;
 }
 
@@ -103,6 +108,14 @@ ZelString CZelForeignKeyInfo::GetRefTableName() const { return ref_table_name_; 
 int CZelForeignKeyInfo::GetFieldCount() const { return static_cast<int>(Columns.size()); }
 
 int CZelForeignKeyInfo::HaveCycle() const {
-  std::vector<const CZelTableInfo*> visited;
-  return CycleStep(*this, visited) ? 1 : 0;
+  // Within a lookup scope, from the cycles found once for every table.
+  const CZelTableInfo* table = GetTableInfo();
+  const CZelDatabaseInfo* database = table != nullptr ? table->GetDatabaseInfo() : nullptr;
+  if (database != nullptr && GetSelected() != 0 && table->GetSelected() != 0) {
+    if (std::optional<bool> closes = database->ClosesCycle(*table, GetRefTableID())) {
+      return *closes ? 1 : 0;
+    }
+  }
+  std::unordered_set<const CZelTableInfo*> seen;
+  return CycleStep(*this, nullptr, seen) ? 1 : 0;
 }

@@ -31,6 +31,18 @@ void CZelObjectInfo::NewID() {
 }
 
 ZelString CZelObjectInfo::GetName() const { return ApplyCase(name_, lower_case_); }
+
+bool CZelObjectInfo::NameEquals(ZelStringView name) const {
+  if (name.size() != name_.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    // As ApplyCase changes each character.
+    const char16_t c = lower_case_ == 1   ? zel::ToUpper(name_[i])
+                       : lower_case_ == 2 ? zel::ToLower(name_[i])
+                                          : name_[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
 void CZelObjectInfo::SetName(const ZelString& name) { name_ = zel::Trim(name); }
 ZelString CZelObjectInfo::GetSrcName() const { return src_name_; }
 void CZelObjectInfo::SetSrcName(const ZelString& name) { src_name_ = name; }

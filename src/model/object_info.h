@@ -38,6 +38,9 @@ class CZelObjectInfo {
   virtual void NewID();
   // Name on the target, with the case mode applied.
   virtual ZelString GetName() const;
+  // Whether this class's GetName equals `name` exactly, compared without making the name:
+  // searches of long lists by name call it for every entry.
+  bool NameEquals(ZelStringView name) const;
   // Stores the name trimmed of white space at both ends.
   virtual void SetName(const ZelString& name);
   // Name on the source, as stored.

@@ -252,23 +252,53 @@ bool ResolveColumn(CZelQueryInfo& query, SelectItemField& column) {
   return true;
 }
 
-void ResolveItem(CZelQueryInfo& query, SelectItem& item) {
+// Resolves `item` itself; false when its children are left alone.
+bool ResolveOwnNames(CZelQueryInfo& query, SelectItem& item) {
   if (item.GetKind() == kSelectItemField) {
-    if (auto* column = dynamic_cast<SelectItemField*>(&item)) {
-      if (!ResolveColumn(query, *column)) return;
-    }
+    if (auto* column = dynamic_cast<SelectItemField*>(&item)) return ResolveColumn(query, *column);
   } else if (item.GetKind() == kSelectItemFieldRef) {
     // A reference whose FieldRef is a column of the sources stands for that column alone.
     if (auto* ref = dynamic_cast<SelectItemField*>(&item)) {
       if (!ref->Children.empty() && !ref->GetTableRef().empty() && !ref->GetFieldRef().empty() &&
           query.FindField(ZelString(), ref->GetFieldRef()) != nullptr) {
         ref->Children.clear();
-        return;
+        return false;
       }
     }
   }
-  for (const auto& child : item.Children) {
-    if (child) ResolveItem(query, *child);
+  return true;
+}
+
+// Resolves `root` and the items below it, each before its children and these in order, in a
+// loop: an expression thousands of levels deep (a chain of operators) is no recursion as deep.
+// Within a lookup scope of the query's database (CZelDatabaseInfo::LookupScope) an item is
+// resolved once: a later query whose names lead to it finds its names as they are.
+void ResolveItem(CZelQueryInfo& query, SelectItem& root) {
+  const CZelDatabaseInfo* database = query.GetDatabaseInfo();
+  struct Open {
+    SelectItem* item;
+    size_t next_child;
+  };
+  std::vector<Open> open;
+  auto enter = [&](SelectItem& item) {
+    if (database != nullptr && database->ResolvedInScope(query, &item)) return;
+    if (ResolveOwnNames(query, item)) {
+      open.push_back({&item, 0});
+    } else if (database != nullptr) {
+      database->MarkResolvedInScope(query, &item);
+    }
+  };
+  enter(root);
+  while (!open.empty()) {
+    SelectItem* item = open.back().item;
+    const size_t next = open.back().next_child;
+    if (next < item->Children.size()) {
+      ++open.back().next_child;
+      if (SelectItem* child = item->Children[next].get()) enter(*child);
+      continue;
+    }
+    if (database != nullptr) database->MarkResolvedInScope(query, item);
+    open.pop_back();
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 template <typename List>
 int FindByName(const List& list, const ZelString& name) {
   for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i] != nullptr && list[i]->GetName() == name) return static_cast<int>(i);
+    if (list[i] != nullptr && list[i]->NameEquals(name)) return static_cast<int>(i);
   }
   return -1;
 }

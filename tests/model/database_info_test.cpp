@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "model/memory_serializer.h"
 #include "test_infos.h"
@@ -230,6 +231,39 @@ TEST(DatabaseInfoTest, LoadingReplacesWhatTheListsHeld) {
   ASSERT_EQ(db.Tables.size(), 1u);
   EXPECT_EQ(db.Tables[0]->GetName(), u"new");
   EXPECT_EQ(db.Tables[0]->GetDatabaseInfo(), nullptr);
+}
+
+// Within a lookup scope every lookup gives what the search of the list gives: the first of a
+// name in list order, letter case ignored (the name with its case mode applied), none for a
+// name that no info has.
+TEST(DatabaseLookupScopeTest, AnswersAsTheSearchesDo) {
+  TestDatabaseInfo db;
+  TestTableInfo* first = db.AddTable(u"Orders");
+  first->SetSrcName(u"orders_src");
+  TestTableInfo* second = db.AddTable(u"ORDERS");  // the same name, later in the list
+  second->SetSrcName(u"Orders_Src");
+  TestTableInfo* upper = db.AddTable(u"lines");
+  upper->SetLowerCase(1);  // its name reads LINES
+  db.AddQuery(u"v")->SetSrcName(u"view_src");
+  db.AddQuery(u"w")->SetSrcName(u"VIEW_SRC");
+  auto answers = [&db] {
+    std::vector<const void*> found;
+    for (const char16_t* text : {u"orders", u"ORDERS_SRC", u"lines", u"LINES", u"nothing", u""}) {
+      found.push_back(db.FindTableInfoByName(text));
+      found.push_back(db.FindTableInfoBySrcName(text));
+      found.push_back(db.FindQueryInfoBySrcName(text));
+    }
+    for (const auto& table : db.Tables) {
+      found.push_back(db.FindTableInfoByID(zel::ToLower(table->GetID())));
+    }
+    for (const auto& query : db.Queries) found.push_back(db.FindQueryInfoByID(query->GetID()));
+    found.push_back(db.FindTableInfoByID(u"{none}"));
+    return found;
+  };
+  const std::vector<const void*> searched = answers();
+  EXPECT_EQ(searched[0], first);
+  CZelDatabaseInfo::LookupScope lookups(db);
+  EXPECT_EQ(answers(), searched);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "test_infos.h"
 
@@ -122,6 +125,66 @@ TEST_F(HaveCycleTest, MissingLinksCountAsNoLink) {
   EXPECT_EQ(loose.HaveCycle(), 0);
   ab->SetRefTableID(u"{none}");
   EXPECT_EQ(ab->HaveCycle(), 0);
+}
+
+// Within a lookup scope the cycles of the keys are found once for all the tables; every key's
+// answer is the search's, whatever the tables and keys selected, keys on their own table, and
+// keys that are not linked to the table listing them. Seeded graphs; the seed is printed.
+TEST(HaveCycleInScopeTest, AnswersAsTheSearchDoes) {
+  constexpr uint64_t kSeed = 20270105;
+  uint64_t state = kSeed;
+  auto next = [&state](uint64_t bound) {  // SplitMix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) % bound;
+  };
+  for (int graph = 0; graph < 200; ++graph) {
+    TestDatabaseInfo db;
+    std::vector<TestTableInfo*> tables;
+    const size_t count = 2 + next(10);
+    for (size_t t = 0; t < count; ++t) {
+      tables.push_back(db.AddTable(zel::FromUtf8(std::string("T").append(std::to_string(t)))));
+    }
+    std::vector<TestForeignKeyInfo*> keys;
+    const size_t key_count = next(3 * count);
+    for (size_t k = 0; k < key_count; ++k) {
+      TestForeignKeyInfo* key = Link(tables[next(count)], tables[next(count)]);
+      key->SetName(key->GetName() + zel::FromUtf8(std::to_string(k)));
+      if (next(5) == 0) key->SetSelected(0);
+      keys.push_back(key);
+    }
+    for (TestTableInfo* table : tables) {
+      if (next(6) == 0) table->SetSelected(0);
+    }
+    if (!keys.empty() && next(8) == 0) keys[next(keys.size())]->SetTableInfo(nullptr);
+    std::vector<int> searched;
+    for (TestForeignKeyInfo* key : keys) searched.push_back(key->HaveCycle());
+    CZelDatabaseInfo::LookupScope lookups(db);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(keys[k]->HaveCycle(), searched[k])
+          << "seed " << kSeed << ", graph " << graph << ", key " << k;
+    }
+  }
+}
+
+// Thousands of paths through a few dozen tables: each table references the two before it. The
+// search takes each table once (it once took every path, twice as many with each table).
+TEST(HaveCycleInScopeTest, ManyPathsToATableAreSearchedOnce) {
+  TestDatabaseInfo db;
+  std::vector<TestTableInfo*> tables;
+  for (int t = 0; t < 60; ++t)
+    tables.push_back(db.AddTable(zel::FromUtf8(std::string("T").append(std::to_string(t)))));
+  for (size_t t = 2; t < tables.size(); ++t) {
+    Link(tables[t], tables[t - 1]);
+    Link(tables[t], tables[t - 2]);
+  }
+  Link(tables[1], tables[0]);
+  TestForeignKeyInfo* last = Link(tables.back(), tables[0]);
+  EXPECT_EQ(last->HaveCycle(), 0);
+  TestForeignKeyInfo* back = Link(tables[0], tables.back());
+  EXPECT_EQ(back->HaveCycle(), 1);
+  EXPECT_EQ(last->HaveCycle(), 1);
 }
 
 }  // namespace

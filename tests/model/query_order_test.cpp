@@ -2,8 +2,11 @@
 // order, their copies and their take-over of an earlier configuration.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/database_info.h"
 #include "model/memory_serializer.h"
@@ -96,6 +99,81 @@ TEST_F(QueryOrderTest, AQueryReadingItselfIsNoObstacle) {
   b_->Reads(*a_);
   db_.SortQueryInfos();
   EXPECT_EQ(Order(db_), "ABCD");
+}
+
+// The order, worked out as the plain rule says: at each place, the query there is swapped with
+// the first query after it that it reads (outside a cycle of queries that read each other),
+// until it reads none after it.
+std::string OrderByTheRule(const CZelDatabaseInfo& db) {
+  const size_t count = db.Queries.size();
+  std::vector<std::vector<bool>> reads(count, std::vector<bool>(count, false));
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t j = 0; j < count; ++j) {
+      reads[i][j] = i != j && db.QueryDependsOn(*db.Queries[i], *db.Queries[j]);
+    }
+  }
+  std::vector<std::vector<bool>> reach = reads;
+  for (size_t k = 0; k < count; ++k) {
+    for (size_t i = 0; i < count; ++i) {
+      for (size_t j = 0; j < count; ++j) {
+        if (reach[i][k] && reach[k][j]) reach[i][j] = true;
+      }
+    }
+  }
+  std::vector<size_t> order(count);
+  for (size_t p = 0; p < count; ++p) order[p] = p;
+  for (size_t p = 0; p < count; ++p) {
+    for (size_t q = p + 1; q < count;) {
+      const size_t a = order[p], b = order[q];
+      if (reads[a][b] && !(reach[a][b] && reach[b][a])) {
+        std::swap(order[p], order[q]);
+        q = p + 1;
+      } else {
+        ++q;
+      }
+    }
+  }
+  std::string text;
+  for (size_t p : order) text += zel::ToUtf8(db.Queries[p]->GetName()) + " ";
+  return text;
+}
+
+// Seeded lists of queries that read others (some in cycles, some through sub-queries) sort as
+// the rule says; the seed is printed.
+TEST(QueryOrderRuleTest, TheSortFollowsTheRule) {
+  constexpr uint64_t kSeed = 20270105;
+  uint64_t state = kSeed;
+  auto next = [&state](uint64_t bound) {  // SplitMix64
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return (z ^ (z >> 31)) % bound;
+  };
+  for (int list = 0; list < 300; ++list) {
+    TestDatabaseInfo db;
+    std::vector<TestQueryInfo*> queries;
+    const size_t count = 1 + next(12);
+    for (size_t q = 0; q < count; ++q) {
+      queries.push_back(db.AddQuery(zel::FromUtf8(std::string("Q").append(std::to_string(q)))));
+    }
+    for (TestQueryInfo* query : queries) {
+      const size_t reads = next(4);
+      for (size_t r = 0; r < reads; ++r) {
+        const TestQueryInfo& source = *queries[next(count)];
+        if (next(6) == 0) {
+          query->SourceIDs.Set(u"t", u"{some table}");
+          ReadsThroughSubQuery(*query, source);
+        } else {
+          query->SourceIDs.Set(source.GetSrcName(), source.GetID());
+        }
+      }
+    }
+    const std::string expected = OrderByTheRule(db);
+    db.SortQueryInfos();
+    std::string sorted;
+    for (const auto& query : db.Queries) sorted += zel::ToUtf8(query->GetName()) + " ";
+    EXPECT_EQ(sorted, expected) << "seed " << kSeed << ", list " << list;
+  }
 }
 
 TEST_F(QueryOrderTest, ACopyLinksItsQueriesAndTheirUnions) {

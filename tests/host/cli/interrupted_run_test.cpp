@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_run.h"
 #include "host/cli/command.h"
 #include "host_test_util.h"
 
 namespace {
 
 using zeltest::ReadFile;
+using zeltest::RunProgram;
 using zeltest::SharedTempDir;
 using zeltest::TempDir;
 using zeltest::WriteFile;
@@ -98,7 +100,7 @@ class RaisingStream : public std::streambuf {
   std::ostringstream out;
   const std::string source = (folder / "shop.db").string();
   const std::string output = (folder / "out.php").string();
-  const char* argv[] = {"zelmysqlphp", "convert",     source.c_str(), "-o",
+  const char* argv[] = {"zelmysqlphp",  "convert",  source.c_str(), "-o",
                         output.c_str(), "--format", format};
   ZelTerminal terminal;
   terminal.is_terminal = true;
@@ -178,45 +180,6 @@ TEST(InterruptedRunDeathTest, SIGHUPIgnoredFromTheStartStaysIgnored) {
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(Entries(folder), (std::set<std::string>{"shop.db", "out.php"}));
   EXPECT_NE(ReadFile((folder / "out.php").string()).find("three"), std::string::npos);
-}
-
-// The built program run in `folder` with `args`: `prepare` runs in the child before the exec
-// (standard error is a pipe whose text is returned). Returns the wait status.
-int RunProgram(
-    const std::vector<std::string>& args, std::string& err,
-    const std::function<void()>& prepare = [] {}) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipe_fds[1], STDERR_FILENO);
-    // The default dispositions, whatever the test's process had.
-    std::signal(SIGPIPE, SIG_DFL);
-    std::signal(SIGXFSZ, SIG_DFL);
-    prepare();
-    std::vector<char*> argv;
-    std::string program = ZEL_HOST_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  err.clear();
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    err.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
 }
 
 // Rows enough for a script of some 100 kB.

@@ -1,8 +1,13 @@
 #include "host/cli/options.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "host_test_util.h"
@@ -80,16 +85,47 @@ TEST_F(OptionsTest, TakesTheDefaults) {
 TEST_F(OptionsTest, ParsesEveryOption) {
   std::string project = dir_.Path("old.json");
   WriteFile(project, "{}");
-  ZelCommandLine line =
-      Parse({"convert",      source_,         "--output",     "x.php",  "--database",
-             "store",        "--host",        "db.example",   "--port", "3307",
-             "--user",       "admin",         "--crlf",       "--no-backquotes",
-             "--no-comments", "--drop-database", "--append",  "--tables", "a,b",
-             "--tables",     "c",             "--no-data",    "--no-views",
-             "--charset",    "latin1",        "--engine",     "innodb", "--batch-rows",
-             "50",           "--batch-bytes", "4096",         "--legacy-php",
-             "--project",    project,         "--save-project", "new.json", "--quiet",
-             "--busy-timeout", "0",           "--format",     "script"});
+  ZelCommandLine line = Parse({"convert",
+                               source_,
+                               "--output",
+                               "x.php",
+                               "--database",
+                               "store",
+                               "--host",
+                               "db.example",
+                               "--port",
+                               "3307",
+                               "--user",
+                               "admin",
+                               "--crlf",
+                               "--no-backquotes",
+                               "--no-comments",
+                               "--drop-database",
+                               "--append",
+                               "--tables",
+                               "a,b",
+                               "--tables",
+                               "c",
+                               "--no-data",
+                               "--no-views",
+                               "--charset",
+                               "latin1",
+                               "--engine",
+                               "innodb",
+                               "--batch-rows",
+                               "50",
+                               "--batch-bytes",
+                               "4096",
+                               "--legacy-php",
+                               "--project",
+                               project,
+                               "--save-project",
+                               "new.json",
+                               "--quiet",
+                               "--busy-timeout",
+                               "0",
+                               "--format",
+                               "script"});
   ASSERT_TRUE(line.run) << line.standard_error;
   const ZelConvertOptions& o = line.options;
   EXPECT_EQ(o.output, "x.php");
@@ -171,8 +207,9 @@ TEST_F(OptionsTest, ChecksValues) {
            {{"--busy-timeout", "2147483648"}, "--busy-timeout"},
            {{"--charset", "utf8; DROP"}, "the character set \"utf8; DROP\""},
            {{"--charset", "latin1 COMMENT='x'"}, "the character set \"latin1 COMMENT='x'\""},
-           {{"--charset", "klingon"}, "the character set \"klingon\" of --charset is not a "
-                                      "character set that MySQL knows"},
+           {{"--charset", "klingon"},
+            "the character set \"klingon\" of --charset is not a "
+            "character set that MySQL knows"},
            {{"--engine", ""}, "the engine \"\""},
            {{"--engine", "MyISAM"}, "the engine \"MyISAM\" of --engine is not InnoDB"},
            {{"--engine", "InnoDB ROW_FORMAT=x"}, "the engine \"InnoDB ROW_FORMAT=x\""},
@@ -261,11 +298,11 @@ TEST_F(OptionsTest, EachFormatTakesItsOwnOptions) {
 
 TEST_F(OptionsTest, TakesEveryCharacterSetOfMySQLAndOnlyInnoDB) {
   for (const char* charset :
-       {"armscii8", "ascii",  "big5",    "binary",  "cp1250",  "cp1251",  "cp1256", "cp1257",
-        "cp850",    "cp852",  "cp866",   "cp932",   "dec8",    "eucjpms", "euckr",  "gb18030",
-        "gb2312",   "gbk",    "geostd8", "greek",   "hebrew",  "hp8",     "keybcs2", "koi8r",
-        "koi8u",    "latin1", "latin2",  "latin5",  "latin7",  "macce",   "macroman", "sjis",
-        "swe7",     "tis620", "ucs2",    "ujis",    "utf16",   "utf16le", "utf32",  "utf8",
+       {"armscii8", "ascii",   "big5",    "binary", "cp1250", "cp1251",  "cp1256",   "cp1257",
+        "cp850",    "cp852",   "cp866",   "cp932",  "dec8",   "eucjpms", "euckr",    "gb18030",
+        "gb2312",   "gbk",     "geostd8", "greek",  "hebrew", "hp8",     "keybcs2",  "koi8r",
+        "koi8u",    "latin1",  "latin2",  "latin5", "latin7", "macce",   "macroman", "sjis",
+        "swe7",     "tis620",  "ucs2",    "ujis",   "utf16",  "utf16le", "utf32",    "utf8",
         "utf8mb3",  "utf8mb4", "UTF8MB4", "Latin1"}) {
     ZelCommandLine line = Parse({"convert", source_, "-o", "o.php", "--charset", charset});
     EXPECT_TRUE(line.run) << charset << ": " << line.standard_error;
@@ -351,6 +388,13 @@ TEST_F(OptionsTest, TakesTheOldestServersPlannedFor) {
   line = Parse({"convert", source_, "-o", "o.php", "--min-server=mariadb-10.6"});
   ASSERT_TRUE(line.run) << line.standard_error;
   EXPECT_FALSE(line.options.min_server.mysql);
+  // A version whose part is no plain number is refused, not printed as "MySQL 5.7.-1".
+  for (const char* value : {"mysql-5.7.-1", "mariadb-10.-2.2", "mysql-5.07", "mysql-5.7.9 "}) {
+    EXPECT_NE(Error({"convert", source_, "-o", "o.php", "--min-server", value})
+                  .find("the option --min-server takes one or two comma-separated items"),
+              std::string::npos)
+        << value;
+  }
   EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--min-server", "s3cr3t"}),
             "zelmysqlphp: the option --min-server takes one or two comma-separated items, each "
             "mysql- or mariadb- and a version, such as mysql-5.7.9,mariadb-10.2.2 (MySQL 5.6.0 "
@@ -358,9 +402,9 @@ TEST_F(OptionsTest, TakesTheOldestServersPlannedFor) {
 }
 
 TEST_F(OptionsTest, NamesTheFilesThatAreMissing) {
-  EXPECT_EQ(Error({"convert", dir_.Path("missing.db"), "-o", "o.php"}),
-            "zelmysqlphp: the SQLite database \"" + dir_.Path("missing.db") +
-                "\" does not exist.\n");
+  EXPECT_EQ(
+      Error({"convert", dir_.Path("missing.db"), "-o", "o.php"}),
+      "zelmysqlphp: the SQLite database \"" + dir_.Path("missing.db") + "\" does not exist.\n");
   EXPECT_EQ(Error({"convert", dir_.Root().string(), "-o", "o.php"}),
             "zelmysqlphp: the SQLite database \"" + dir_.Root().string() +
                 "\" is a folder, not a file.\n");
@@ -368,6 +412,54 @@ TEST_F(OptionsTest, NamesTheFilesThatAreMissing) {
             "zelmysqlphp: the project file \"" + dir_.Path("none.json") + "\" does not exist.\n");
   EXPECT_EQ(Error({"convert", source_, "-o", "o.php", "--password-file", dir_.Path("none")}),
             "zelmysqlphp: the password file \"" + dir_.Path("none") + "\" does not exist.\n");
+}
+
+// SOURCE must be a regular file: anything else is refused by its kind before it is opened (a
+// pipe would keep SQLite waiting for a writer, a device reads as an empty database).
+TEST_F(OptionsTest, TakesOnlyARegularFileAsTheSource) {
+  const std::string pipe = dir_.Path("pipe.db");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socket_path = dir_.Path("socket.db");
+  const int socket_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(socket_fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(socket_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string to_pipe = dir_.Path("to-pipe.db");
+  const std::string to_null = dir_.Path("to-null.db");
+  const std::string to_source = dir_.Path("to-source.db");
+  std::filesystem::create_symlink(pipe, to_pipe);
+  std::filesystem::create_symlink("/dev/null", to_null);
+  std::filesystem::create_symlink(source_, to_source);
+  const std::string pipe_problem =
+      " is a pipe, not a regular file; SQLite reads a database from a regular file only, so "
+      "save it into one first.\n";
+  struct Case {
+    std::string source;
+    std::string refusal;  // empty: taken
+  };
+  for (const Case& c : std::vector<Case>{
+           {pipe, pipe_problem},
+           {to_pipe, pipe_problem},
+           {"/dev/null", " is a character device, not a regular file.\n"},
+           {"/dev/zero", " is a character device, not a regular file.\n"},
+           {to_null, " is a character device, not a regular file.\n"},
+           {socket_path, " is a socket, not a regular file.\n"},
+           {dir_.Root().string(), " is a folder, not a file.\n"},
+           {to_source, ""},
+       }) {
+    if (c.refusal.empty()) {
+      ZelCommandLine line = Parse({"convert", c.source, "-o", "o.php"});
+      EXPECT_TRUE(line.run) << c.source << ": " << line.standard_error;
+      continue;
+    }
+    EXPECT_EQ(Error({"convert", c.source, "-o", "o.php"}),
+              "zelmysqlphp: the SQLite database \"" + c.source + "\"" + c.refusal)
+        << c.source;
+  }
+  ::close(socket_fd);
 }
 
 TEST_F(OptionsTest, RefusesAPasswordThatIsNotUtf8) {
@@ -394,14 +486,31 @@ TEST_F(OptionsTest, ShowsHelpAndVersion) {
   EXPECT_NE(help.standard_output.find("convert"), std::string::npos);
   ZelCommandLine convert_help = Parse({"convert", "--help"});
   EXPECT_EQ(convert_help.exit_status, 0);
-  for (const char* option :
-       {"--output",      "--database",      "--host",       "--port",
-        "--user",        "--password-file", "--crlf",       "--no-backquotes",
-        "--no-comments", "--drop-database", "--append",     "--tables",
-        "--no-data",     "--no-views",      "--charset",    "--engine",
-        "--batch-rows",  "--batch-bytes",   "--max-packet", "--legacy-php",
-        "--project",     "--save-project",  "--quiet",      "--min-server",
-        "ZELMYSQLPHP_PASSWORD"}) {
+  for (const char* option : {"--output",
+                             "--database",
+                             "--host",
+                             "--port",
+                             "--user",
+                             "--password-file",
+                             "--crlf",
+                             "--no-backquotes",
+                             "--no-comments",
+                             "--drop-database",
+                             "--append",
+                             "--tables",
+                             "--no-data",
+                             "--no-views",
+                             "--charset",
+                             "--engine",
+                             "--batch-rows",
+                             "--batch-bytes",
+                             "--max-packet",
+                             "--legacy-php",
+                             "--project",
+                             "--save-project",
+                             "--quiet",
+                             "--min-server",
+                             "ZELMYSQLPHP_PASSWORD"}) {
     EXPECT_NE(convert_help.standard_output.find(option), std::string::npos) << option;
   }
   ZelCommandLine version = Parse({"--version"});

@@ -14,6 +14,8 @@ TEST(ServerFloorTest, ReadsOneOrBothVendors) {
            {"mariadb-10.1,mysql-5.6", ZelServerVersion{5, 6, 0}, ZelServerVersion{10, 1, 0}},
            {"MySQL-8", ZelServerVersion{8, 0, 0}, std::nullopt},
            {"mariadb-10.11.6", std::nullopt, ZelServerVersion{10, 11, 6}},
+           {"mysql-5.7.0", ZelServerVersion{5, 7, 0}, std::nullopt},
+           {"mysql-999.999.999", ZelServerVersion{999, 999, 999}, std::nullopt},
        }) {
     std::optional<ZelServerFloor> floor = ParseServerFloor(c.text);
     ASSERT_TRUE(floor) << c.text;
@@ -26,6 +28,37 @@ TEST(ServerFloorTest, ReadsOneOrBothVendors) {
         "mysql-+5.7", "mysql-1000", "mysql-5.7;DROP"}) {
     EXPECT_FALSE(ParseServerFloor(text)) << text;
   }
+}
+
+// Each part of a version is ASCII digits alone: a sign, a blank, a leading zero or a character
+// that only looks like a digit is refused wherever it stands, rather than read as a number
+// that the sentences would then print ("MySQL 5.7.-1").
+TEST(ServerFloorTest, RefusesAnyPartThatIsNotPlainDigits) {
+  for (const char* text : {
+           "mysql-5.7.-1",
+           "mysql--5.7",
+           "mysql-5.-7",
+           "mysql-5.7.+1",
+           "mysql-5.7.9-log",
+           "mysql-5.7.9 ",
+           "mysql- 5.7",
+           "mysql-5. 7",
+           "mysql-5.7.\t9",
+           "mysql-05.7",
+           "mysql-5.07",
+           "mysql-5.7.09",
+           "mysql-5.7.00",
+           "mysql-0x5.7",
+           "mysql-5e0",
+           "mysql-5.7.9\n",
+           "mariadb-10.2.2,mysql-5.7.-1",
+           "mysql-5.7,mariadb-10.-2",
+           "mysql-\xd9\xa5.7",      // ARABIC-INDIC DIGIT FIVE
+           "mysql-\xef\xbc\x95.7",  // FULLWIDTH DIGIT FIVE
+       }) {
+    EXPECT_FALSE(ParseServerFloor(text)) << text;
+  }
+  EXPECT_FALSE(ParseServerFloor(std::string_view("mysql-5.7\0", 10)));
 }
 
 TEST(ServerFloorTest, TheOldestServerDecides) {
