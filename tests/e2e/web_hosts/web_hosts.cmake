@@ -14,6 +14,7 @@ set(zel_web_host_sources
   web_driver.cpp
   runner_page.cpp
   web_host_test.cpp
+  screenshots_test.cpp
 )
 list(TRANSFORM zel_web_host_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(e2e_tests PRIVATE ${zel_web_host_sources})
