@@ -70,15 +70,15 @@ class InsertScript {
  private:
   void Open() {
     recordset_.reset();
-    connection_.Create(zel::FromUtf8(path_.string()), u"bench", u"localhost", 3306, u"bench",
-                       u"pw", 0, 1, 0, 1);
+    connection_.Create(zel::FromUtf8(path_.string()), u"bench", u"localhost", 3306, u"bench", u"pw",
+                       0, 1, 0, 1);
     connection_.NewDB(u"bench");
     tables_.Create(&connection_);
     CZelMySQLPHPTableInfo info;
     info.SetName(u"item");
-    const char16_t* const columns[kColumns][2] = {
-        {u"id", u"int"},          {u"name", u"varchar(100)"}, {u"price", u"double"},
-        {u"created", u"datetime"}, {u"data", u"blob"},         {u"note", u"varchar(20)"}};
+    const char16_t* const columns[kColumns][2] = {{u"id", u"int"},       {u"name", u"varchar(100)"},
+                                                  {u"price", u"double"}, {u"created", u"datetime"},
+                                                  {u"data", u"blob"},    {u"note", u"varchar(20)"}};
     for (const auto& column : columns) {
       auto field = std::make_unique<CZelMySQLPHPFieldInfo>(column[0], column[1], u"", u"", 1);
       field->SetTableInfo(&info);

@@ -96,8 +96,8 @@ const Pool& Statuses() {
 }
 
 const Pool& Domains() {
-  static const Pool domains = {"example.com", "example.org", "mail.example.net", "example.co.uk",
-                               "example.de", "example.jp"};
+  static const Pool domains = {"example.com",   "example.org", "mail.example.net",
+                               "example.co.uk", "example.de",  "example.jp"};
   return domains;
 }
 
@@ -318,8 +318,9 @@ ZelDatasetSummary BuildDataset(const std::string& path, const ZelDatasetOptions&
     CZelSeededRandom random(options.seed);
     WriteCustomers(db, random, summary.customers);
     WriteOrders(db, random, summary.orders, summary.customers);
-    db.Execute("CREATE UNIQUE INDEX customers_email ON customers (email);"
-               "CREATE INDEX orders_ordered ON orders (ordered);");
+    db.Execute(
+        "CREATE UNIQUE INDEX customers_email ON customers (email);"
+        "CREATE INDEX orders_ordered ON orders (ordered);");
     db.Execute("COMMIT");
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -327,7 +328,8 @@ ZelDatasetSummary BuildDataset(const std::string& path, const ZelDatasetOptions&
     throw std::runtime_error("cannot move the new database into place at " + path);
   }
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) summary.file_bytes = static_cast<uint64_t>(status.st_size);
+  if (::stat(path.c_str(), &status) == 0)
+    summary.file_bytes = static_cast<uint64_t>(status.st_size);
   return summary;
 }
 

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   try {
     auto start = std::chrono::steady_clock::now();
     zel_bench::ZelDatasetSummary summary = zel_bench::BuildDataset(path, options);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %llu customers, %llu orders, %.1f MB, seed %llu, %.1f s\n", path.c_str(),
                 static_cast<unsigned long long>(summary.customers),
                 static_cast<unsigned long long>(summary.orders), summary.file_bytes / 1e6,

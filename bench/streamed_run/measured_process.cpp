@@ -107,7 +107,8 @@ ZelMeasuredRun RunMeasured(const ZelMeasuredCommand& command) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   zel_e2e::UnwatchChild(pid);
   // GNU time exits with the command's status, or 128 + the signal that ended it (and writes
   // "Command terminated by signal N" before the figure).

@@ -2,9 +2,10 @@
 // asked, the moment each line of its standard output came, so that the phases of a run can be
 // timed from the outside without changing the program.
 //
-// The peak resident set and the processor time come from GNU time (/usr/bin/time), which runs the command as its own
-// child: the kernel's peak of a process (wait4's ru_maxrss) keeps the peak of the memory it had
-// before exec, which for a child forked straight from the benchmark is the benchmark's own.
+// The peak resident set and the processor time come from GNU time (/usr/bin/time), which runs the
+// command as its own child: the kernel's peak of a process (wait4's ru_maxrss) keeps the peak of
+// the memory it had before exec, which for a child forked straight from the benchmark is the
+// benchmark's own.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,8 @@ struct ZelMeasuredRun {
   int exit_code = -1;  // -1 when ended by a signal
   int signal = 0;
   double wall_seconds = 0;
-  uint64_t peak_rss_bytes = 0;  // 0 when GNU time did not report it
-  double cpu_seconds = 0;       // user and system time of the command's process
+  uint64_t peak_rss_bytes = 0;      // 0 when GNU time did not report it
+  double cpu_seconds = 0;           // user and system time of the command's process
   std::vector<ZelTimedLine> lines;  // with time_lines
 
   bool Succeeded() const { return exit_code == 0; }

@@ -20,10 +20,10 @@
 
 // The outcome of parsing: either a conversion to run, or texts to show and an exit status.
 struct ZelCommandLine {
-  bool run = false;             // convert with `options`
-  int exit_status = 0;          // when not run: 0 after --help or --version, 2 after an error
-  std::string standard_output;  // help or version text
-  std::string standard_error;   // the error sentence, "zelmysqlphp: ..." and a line feed
+  bool run = false;                   // convert with `options`
+  int exit_status = 0;                // when not run: 0 after --help or --version, 2 after an error
+  std::string standard_output;        // help or version text
+  std::string standard_error;         // the error sentence, "zelmysqlphp: ..." and a line feed
   std::vector<std::string> warnings;  // sentences to show before converting
   ZelConvertOptions options;
 };

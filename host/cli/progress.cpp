@@ -188,10 +188,9 @@ std::string CZelProgress::SummaryLine(const ZelConversionSummary& s) {
   if (!s.data_folder.empty()) {
     wrote += " and " + VisibleText(s.data_folder) + " (" + plural(s.parts, "part", "parts") + ")";
   }
-  return wrote + ": " + plural(s.tables, "table", "tables") + ", " +
-         plural(s.rows, "row", "rows") + ", " + plural(s.views, "view", "views") + ", " +
+  return wrote + ": " + plural(s.tables, "table", "tables") + ", " + plural(s.rows, "row", "rows") +
+         ", " + plural(s.views, "view", "views") + ", " +
          (s.checks ? plural(s.checks, "CHECK constraint", "CHECK constraints") + ", " : "") +
-         (s.triggers ? plural(s.triggers, "trigger", "triggers") + ", " : "") +
-         Size(s.bytes) + " in " + Duration(s.seconds) + ", " +
-         plural(s.warnings, "warning", "warnings") + ".";
+         (s.triggers ? plural(s.triggers, "trigger", "triggers") + ", " : "") + Size(s.bytes) +
+         " in " + Duration(s.seconds) + ", " + plural(s.warnings, "warning", "warnings") + ".";
 }

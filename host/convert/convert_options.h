@@ -60,21 +60,21 @@ inline int ConversionThreads(int threads) {
 }
 
 struct ZelConvertOptions {
-  std::string source;  // the SQLite database
+  std::string source;                           // the SQLite database
   int busy_timeout_ms = kDefaultBusyTimeoutMs;  // waiting while another connection locks it
-  std::string output;  // the runner, or the PHP script
+  std::string output;                           // the runner, or the PHP script
   ZelOutputFormat format = ZelOutputFormat::kRunner;
   int step_seconds = kDefaultStepSeconds;
   int64_t step_statements = 0;  // --step-statements; 0: no limit besides step_seconds
   int64_t part_bytes = kDefaultPartBytes;
   bool no_compress = false;
   bool delete_after = false;  // the runner deletes itself and its data after a verified run
-  std::string database;  // default: the source file's base name without its extension
+  std::string database;       // default: the source file's base name without its extension
   std::string host = "localhost";
   int port = 3306;
   std::string user;
-  std::string password;       // from the password file or the environment, never the command line
-  std::string password_file;  // empty when the password came from the environment or not at all
+  std::string password;         // from the password file or the environment, never the command line
+  std::string password_file;    // empty when the password came from the environment or not at all
   bool password_given = false;  // a password file or the environment variable supplied one
   bool crlf = false;
   bool no_backquotes = false;
@@ -95,8 +95,8 @@ struct ZelConvertOptions {
   bool library_rows = false;
   bool legacy_php = false;
   ZelServerFloor min_server;  // --min-server: the oldest servers the script must run on
-  std::string project;       // --project: the earlier choices to take over
-  std::string save_project;  // --save-project: where to save this conversion's choices
+  std::string project;        // --project: the earlier choices to take over
+  std::string save_project;   // --save-project: where to save this conversion's choices
   bool quiet = false;
   // Long names (without dashes) of the options given on the command line, so that choices
   // taken over from a project yield only to those.

@@ -63,10 +63,10 @@ void TakeOverProject(ZelTargetDatabase& target, const ZelProject& project,
   const ZelString project_replacement = project.database->GetGarbageReplace();
   if ((!project_symbols.empty() && project_symbols != symbols) ||
       (!project_replacement.empty() && project_replacement != replacement)) {
-    checks.Add("the characters that names cannot hold (GarbageSymbols " +
-               Quoted(project_symbols) + ") and their replacement (GarbageReplace " +
-               Quoted(project_replacement) + ") are not this host's (" + Quoted(symbols) +
-               " and " + Quoted(replacement) + "), which a project cannot change.");
+    checks.Add("the characters that names cannot hold (GarbageSymbols " + Quoted(project_symbols) +
+               ") and their replacement (GarbageReplace " + Quoted(project_replacement) +
+               ") are not this host's (" + Quoted(symbols) + " and " + Quoted(replacement) +
+               "), which a project cannot change.");
     checks.Throw();
   }
 

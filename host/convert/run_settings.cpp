@@ -17,12 +17,12 @@ namespace {
 void WarnOfAMissingPassword(const ZelConvertOptions& o, const ZelRunSettings& s,
                             CZelConversionObserver& progress) {
   if (o.password_given || !s.password.empty()) return;
-  progress.Warning(std::string("No password is given: neither --password-file nor the "
-                               "environment variable ") +
-                   kPasswordVariable +
-                   (o.project.empty() ? std::string()
-                                      : " nor the project file " + Quoted(o.project)) +
-                   " holds one, so the script connects to MySQL with an empty password.");
+  progress.Warning(
+      std::string("No password is given: neither --password-file nor the "
+                  "environment variable ") +
+      kPasswordVariable +
+      (o.project.empty() ? std::string() : " nor the project file " + Quoted(o.project)) +
+      " holds one, so the script connects to MySQL with an empty password.");
 }
 
 }  // namespace
@@ -78,8 +78,7 @@ ZelRunSettings MergeSettings(const ZelConvertOptions& o, const ZelProject* proje
       std::string charset = zel::ToUtf8(mysql->GetCharSet());
       if (std::string problem = CharacterSetProblem(charset); !problem.empty()) {
         errors.push_back(file + "the table " + Quoted(table->GetSrcName()) +
-                         " has the character set " + Quoted(charset) + ", which " + problem +
-                         ".");
+                         " has the character set " + Quoted(charset) + ", which " + problem + ".");
         continue;
       }
       if (found.empty()) found = charset;

@@ -48,7 +48,8 @@ void WriteServerCheck(CZelMySQLPHPDatabaseConnection& connection, const ZelServe
       u"if (!preg_match('/^(?:5\\.5\\.5-)?([0-9]+\\.[0-9]+\\.[0-9]+)/', $zelRow[0], $zelMatch) ||",
       u"    $zelLeast === '' || version_compare($zelMatch[1], $zelLeast, '<')) {",
       u"\techo htmlspecialchars('The server runs '.($zelMariaDB ? 'MariaDB ' : 'MySQL ')"
-      u".$zelRow[0]." + sentence + u", ENT_QUOTES, 'UTF-8').'<BR>';",
+      u".$zelRow[0]." +
+          sentence + u", ENT_QUOTES, 'UTF-8').'<BR>';",
       u"\tmysql_close(); exit;",
       u"}",
       u"",

@@ -6,8 +6,8 @@
 #include "host/mapping/mysql_type_words.h"
 
 ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view what,
-                                  bool columns_nullable, bool defaults_null,
-                                  std::vector<std::string>& warnings) {
+                                bool columns_nullable, bool defaults_null,
+                                std::vector<std::string>& warnings) {
   std::string word = AsciiUpper(sqlite_word);
   if (word == "" || word == "NO ACTION") return faNoAction;
   if (word == "RESTRICT") return faRestrict;
@@ -21,8 +21,9 @@ ForeignActions MapForeignAction(std::string_view sqlite_word, std::string_view w
   }
   if (word == "SET DEFAULT") {
     if (columns_nullable && defaults_null) return faSetNull;
-    warnings.push_back(std::string(what) + " has the action SET DEFAULT, which InnoDB refuses; it "
-                                           "is written as NO ACTION.");
+    warnings.push_back(std::string(what) +
+                       " has the action SET DEFAULT, which InnoDB refuses; it "
+                       "is written as NO ACTION.");
     return faNoAction;
   }
   warnings.push_back(std::string(what) + " has the unknown action " + std::string(sqlite_word) +
@@ -65,8 +66,8 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
     int scale = std::max(a.scale, b.scale);
     int precision = std::max(a.length - a.scale, b.length - b.scale) + scale;
     if (precision > 65) return ZelReconcile::kIncompatible;
-    bool changed = a.length != precision || b.length != precision || a.scale != scale ||
-                   b.scale != scale;
+    bool changed =
+        a.length != precision || b.length != precision || a.scale != scale || b.scale != scale;
     a.length = b.length = precision;
     a.scale = b.scale = scale;
     return changed ? ZelReconcile::kChanged : ZelReconcile::kUnchanged;
@@ -75,9 +76,9 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
   if (binary_a != binary_b && (binary_a ? b.type_word : a.type_word) == "VARCHAR") {
     // A text key written as VARBINARY (its values end in blanks, which MySQL's text comparison
     // ignores): the text side takes its bytes into VARBINARY too.
-    size_t length = std::max<size_t>(
-        {binary_a ? static_cast<size_t>(a.length) : a.value_bytes,
-         binary_b ? static_cast<size_t>(b.length) : b.value_bytes, size_t{1}});
+    size_t length =
+        std::max<size_t>({binary_a ? static_cast<size_t>(a.length) : a.value_bytes,
+                          binary_b ? static_cast<size_t>(b.length) : b.value_bytes, size_t{1}});
     if (length > static_cast<size_t>(options.server_floor.KeyPrefixBytes())) {
       return ZelReconcile::kIncompatible;
     }
@@ -152,4 +153,3 @@ ZelReconcile ReconcileForeignKeyTypes(ZelMappedColumn& referenced, ZelMappedColu
   b = std::move(widened);
   return ZelReconcile::kChanged;
 }
-

@@ -18,7 +18,6 @@ namespace {
 
 constexpr size_t kMaxNameLength = 64;
 
-
 std::unique_ptr<CZelMySQLPHPFieldInfo> MakeField(CZelClassFactory& factory,
                                                  const ZelSourceColumn& column,
                                                  const ZelMappedColumn& mapped) {

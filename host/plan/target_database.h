@@ -26,7 +26,7 @@ struct ZelTargetOptions {
 struct ZelAfterRowsStatement {
   ZelString sql;
   std::string what;
-  ZelString name;                                // the constraint's or trigger's name
+  ZelString name;                        // the constraint's or trigger's name
   const CZelTableInfo* table = nullptr;  // the table it belongs to
 };
 

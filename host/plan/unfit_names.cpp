@@ -67,7 +67,8 @@ std::vector<std::string> ReplaceUnfitNames(ZelTargetDatabase& target,
         // MySQL keeps the name PRIMARY (in any letter case) for the primary key.
         if (FoldIdentifier(ZelStringView(index->GetName())) == u"primary") {
           errors.push_back(source_what("index", *index, table.get()) + " is written as " +
-                           Quoted(index->GetName()) + ", the name MySQL keeps for the primary "
+                           Quoted(index->GetName()) +
+                           ", the name MySQL keeps for the primary "
                            "key, which it refuses for another index.");
         }
       }

@@ -39,7 +39,7 @@ struct ZelColumnScan {
   size_t max_text_chars = 0;  // code points (bytes where the text is not UTF-8)
   size_t max_text_bytes = 0;
   char32_t max_code_point = 0;
-  int64_t max_code_point_row = 0;   // first row holding max_code_point
+  int64_t max_code_point_row = 0;  // first row holding max_code_point
   int64_t first_invalid_utf8_row = 0;
   int64_t first_zero_character_row = 0;
   bool has_trailing_blank = false;  // some text ends with a blank

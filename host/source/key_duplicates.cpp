@@ -27,9 +27,9 @@ void FoldValue(sqlite3_context* context, int, sqlite3_value** values) {
         value.storage = text ? ZelStorageClass::kText : ZelStorageClass::kBlob;
         const void* bytes = text ? static_cast<const void*>(sqlite3_value_text(values[0]))
                                  : sqlite3_value_blob(values[0]);
-        value.bytes = std::string_view(static_cast<const char*>(bytes),
-                                       bytes ? static_cast<size_t>(sqlite3_value_bytes(values[0]))
-                                             : 0);
+        value.bytes =
+            std::string_view(static_cast<const char*>(bytes),
+                             bytes ? static_cast<size_t>(sqlite3_value_bytes(values[0])) : 0);
         break;
       }
       default:

@@ -13,9 +13,9 @@ namespace {
 std::string_view ToChars(double value, bool fixed, char (&buffer)[kNumberTextBytes]) {
   // The longest shortest positional form of a double has 309 digits before the point or 324
   // after it, with sign and point.
-  auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed)
-                      : std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto result = fixed
+                    ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                    : std::to_chars(buffer, buffer + sizeof buffer, value);
   if (result.ec != std::errc()) return {};
   return std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
 }

@@ -30,9 +30,9 @@ std::string_view NumberText(const ZelSourceValue& value, ZelTargetKind target,
 // Why a value cannot be carried into MySQL unchanged.
 enum class ZelValueProblem {
   kNone,
-  kNonFiniteReal,   // an infinite or NaN real
-  kInvalidUtf8,     // a text that is not well-formed UTF-8
-  kZeroCharacter,   // a text that holds the character U+0000
+  kNonFiniteReal,  // an infinite or NaN real
+  kInvalidUtf8,    // a text that is not well-formed UTF-8
+  kZeroCharacter,  // a text that holds the character U+0000
 };
 
 // The problem of `value` when written into a column of `target` kind. Texts bound for a binary

@@ -258,7 +258,8 @@ void ReadTargetChecks(ZelTargetDatabase& target, const ZelConversionPlan& plan,
       sql += u" CHECK (";
       sql += expression.text;
       sql += u");";
-      target.checks.push_back({sql, "The CHECK constraint " + Quoted(name) + of_table, name, &info});
+      target.checks.push_back(
+          {sql, "The CHECK constraint " + Quoted(name) + of_table, name, &info});
     }
   }
   if (!target.checks.empty() && !floor.ChecksEnforced()) {

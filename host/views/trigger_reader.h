@@ -42,15 +42,15 @@ struct ZelMySQLTrigger {
 // of `tables`, whose statements may change the others. Its statements may be INSERT ... VALUES,
 // UPDATE ... SET ... WHERE, DELETE ... WHERE and SELECT RAISE(ABORT, 'message') with a WHERE or
 // in CASE WHEN ... THEN; their expressions are read by the view reader's rules, with the SQLite
-// collations of the tables' columns, NEW. and OLD. naming the trigger's row, names without a table naming the changed table's columns as SQLite
-// binds them. Refused, with a sentence in `error`: INSTEAD OF (on views) and UPDATE OF column
-// lists, which MySQL lacks; RAISE(IGNORE), RAISE(FAIL) and RAISE(ROLLBACK), whose effects MySQL's
-// SIGNAL does not have; a statement that changes the trigger's own table (MySQL refuses it) or
-// a table not among `tables`; NEW of the INTEGER PRIMARY KEY in a BEFORE INSERT trigger (-1 in
-// SQLite, 0 in MySQL, where the row gives no key); an UPDATE whose assignment reads a column that
-// an earlier one of it sets (MySQL reads the new value, SQLite the old); INSERT OR, UPDATE OR,
-// upserts, UPDATE FROM, ORDER BY and LIMIT in a statement, other SELECT statements, and whatever
-// the view reader refuses.
+// collations of the tables' columns, NEW. and OLD. naming the trigger's row, names without a table
+// naming the changed table's columns as SQLite binds them. Refused, with a sentence in `error`:
+// INSTEAD OF (on views) and UPDATE OF column lists, which MySQL lacks; RAISE(IGNORE), RAISE(FAIL)
+// and RAISE(ROLLBACK), whose effects MySQL's SIGNAL does not have; a statement that changes the
+// trigger's own table (MySQL refuses it) or a table not among `tables`; NEW of the INTEGER PRIMARY
+// KEY in a BEFORE INSERT trigger (-1 in SQLite, 0 in MySQL, where the row gives no key); an UPDATE
+// whose assignment reads a column that an earlier one of it sets (MySQL reads the new value, SQLite
+// the old); INSERT OR, UPDATE OR, upserts, UPDATE FROM, ORDER BY and LIMIT in a statement, other
+// SELECT statements, and whatever the view reader refuses.
 bool ReadTriggerSql(const std::string& sql, const std::vector<ZelTriggerTable>& tables,
                     const CZelDatabaseInfo& target, ZelMySQLTrigger& out, std::string& error);
 

@@ -29,8 +29,7 @@ const std::vector<ZelViewConstructEntry> kConstructs = {
     {C::kIntegerDivision, "/ of integers as DIV, but of a full BIGINT by a divisor that may be -1",
      "view_arithmetic"},
     {C::kRealDivision, "/ with a real operand, computed as doubles", "view_arithmetic"},
-    {C::kRemainder, "% of numbers, each cut to an integer first as SQLite does",
-     "view_arithmetic"},
+    {C::kRemainder, "% of numbers, each cut to an integer first as SQLite does", "view_arithmetic"},
     {C::kConcatenation, "|| of texts and integers, as CONCAT", "view_text_functions"},
     {C::kLike,
      "LIKE of texts: ASCII letters in either case, all others byte for byte (the subject's ASCII "
@@ -38,8 +37,7 @@ const std::vector<ZelViewConstructEntry> kConstructs = {
      "view_like"},
     {C::kCaseChange, "lower() and upper() of ASCII letters only, by REPLACE", "view_case_change"},
     {C::kCase, "CASE, its WHEN values compared as above", "view_text_comparison"},
-    {C::kCast,
-     "CAST of numbers AS INTEGER and AS REAL, of texts and integers AS TEXT and AS BLOB",
+    {C::kCast, "CAST of numbers AS INTEGER and AS REAL, of texts and integers AS TEXT and AS BLOB",
      "view_cast"},
     {C::kOrderBy, "ORDER BY numbers and dates, and texts on their bytes", "view_order_group"},
     {C::kGroupBy,
@@ -121,8 +119,8 @@ ZelViewValue ValueOfField(const CZelFieldInfo& field, const ZelString& charset,
     value.kind = affinity == ZelAffinity::kReal ? ZelViewClass::kReal : ZelViewClass::kNumber;
   } else if (IsWord(type, {u"DECIMAL", u"NUMERIC"})) {
     value.kind = ZelViewClass::kNumber;
-  } else if (IsWord(type, {u"CHAR", u"VARCHAR", u"TINYTEXT", u"TEXT", u"MEDIUMTEXT",
-                           u"LONGTEXT"})) {
+  } else if (IsWord(type,
+                    {u"CHAR", u"VARCHAR", u"TINYTEXT", u"TEXT", u"MEDIUMTEXT", u"LONGTEXT"})) {
     // Only TEXT affinity turns every number written into the column into a text; SQLite
     // compares the texts by their bytes unless the column declares another collation.
     const bool binary = collation.empty() || AsciiUpper(collation) == "BINARY";

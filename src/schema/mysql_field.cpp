@@ -90,7 +90,8 @@ int CZelMySQLPHPField::Apply(const Change& change, Update update, int reload) {
 int CZelMySQLPHPField::SetFieldName(const ZelString& name, int reload) {
   Change change;
   change.name = name;
-  return Apply(change, [&](CZelMySQLPHPFieldInfo& info) { info.SetName(name); }, reload);
+  return Apply(
+      change, [&](CZelMySQLPHPFieldInfo& info) { info.SetName(name); }, reload);
 }
 
 int CZelMySQLPHPField::SetDefault(const CZelVariant* value, int reload) {

@@ -50,9 +50,7 @@ CZelForeignKeyFieldInfo* CZelMySQLPHPForeignKey::GetForeignKeyFieldInfo(int posi
   return Info().GetForeignKeyFieldInfo(position);
 }
 
-CZelForeignKeyInfo* CZelMySQLPHPForeignKey::GetForeignKeyInfo() const {
-  return foreign_key_info_;
-}
+CZelForeignKeyInfo* CZelMySQLPHPForeignKey::GetForeignKeyInfo() const { return foreign_key_info_; }
 
 template <typename Change>
 void CZelMySQLPHPForeignKey::Recreate(Change change, int reload) {

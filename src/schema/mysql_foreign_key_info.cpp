@@ -103,12 +103,8 @@ bool CZelMySQLPHPForeignKeyInfo::operator!=(const CZelObjectInfo& other) const {
 
 ForeignActions CZelMySQLPHPForeignKeyInfo::GetActionUpdate() const { return action_update_; }
 ForeignActions CZelMySQLPHPForeignKeyInfo::GetActionDelete() const { return action_delete_; }
-void CZelMySQLPHPForeignKeyInfo::SetActionUpdate(ForeignActions action) {
-  action_update_ = action;
-}
-void CZelMySQLPHPForeignKeyInfo::SetActionDelete(ForeignActions action) {
-  action_delete_ = action;
-}
+void CZelMySQLPHPForeignKeyInfo::SetActionUpdate(ForeignActions action) { action_update_ = action; }
+void CZelMySQLPHPForeignKeyInfo::SetActionDelete(ForeignActions action) { action_delete_ = action; }
 
 ZelString CZelMySQLPHPForeignKeyInfo::MySQLBuildQuery() const {
   const CZelTableInfo* table = GetTableInfo();
@@ -131,7 +127,7 @@ ZelString CZelMySQLPHPForeignKeyInfo::MySQLBuildQuery() const {
     ref_fields += zel::BackquoteIdentifier(ref_field->GetName());
   }
   return u"CONSTRAINT " + zel::BackquoteIdentifier(GetName()) + u" FOREIGN KEY (" + fields +
-         u") REFERENCES " + zel::BackquoteIdentifier(referenced->GetName()) + u" (" +
-         ref_fields + u") ON DELETE " + zel::ForeignActionWord(action_delete_) + u" ON UPDATE " +
+         u") REFERENCES " + zel::BackquoteIdentifier(referenced->GetName()) + u" (" + ref_fields +
+         u") ON DELETE " + zel::ForeignActionWord(action_delete_) + u" ON UPDATE " +
          zel::ForeignActionWord(action_update_);
 }

@@ -114,8 +114,8 @@ int CZelMySQLPHPIndex::SetUnique(int unique, int reload) {
 
 int CZelMySQLPHPIndex::SetSubPart(int position, int32_t sub_part, int reload) {
   // The change is applied to the copy before anything is written: a missing column throws.
-  return Recreate(
-      [&](CZelMySQLPHPIndexInfo& copy) { Column(copy, position).SetSubPart(sub_part); }, reload);
+  return Recreate([&](CZelMySQLPHPIndexInfo& copy) { Column(copy, position).SetSubPart(sub_part); },
+                  reload);
 }
 
 int CZelMySQLPHPIndex::SetFullText(int full_text, int reload) {

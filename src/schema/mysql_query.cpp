@@ -28,8 +28,8 @@ int CZelMySQLPHPQuery::Write() {
   auto* connection = dynamic_cast<CZelMySQLPHPDatabaseConnection*>(connection_);
   if (connection == nullptr) throw CZelMySQLPHPException(kErrWrongDatabaseType);
   const ZelString statement =
-      zel::Format(u"CREATE VIEW %s AS (%s)", {zel::BackquoteIdentifier(query_info_->GetName()),
-                                              query_info_->BuildQuerySQL()});
+      zel::Format(u"CREATE VIEW %s AS (%s)",
+                  {zel::BackquoteIdentifier(query_info_->GetName()), query_info_->BuildQuerySQL()});
   connection->WriteQuery(statement, ZelString(), 0);
   return 1;
 }

@@ -19,8 +19,7 @@ ZelString JoinTexts(const ItemList& items, const ZelString& separator) {
 
 }  // namespace
 
-CZelMySQLPHPQueryInfo::CZelMySQLPHPQueryInfo(const CZelMySQLPHPQueryInfo& other,
-                                             int only_selected)
+CZelMySQLPHPQueryInfo::CZelMySQLPHPQueryInfo(const CZelMySQLPHPQueryInfo& other, int only_selected)
     : CZelQueryInfo(other, only_selected) {}
 
 CZelMySQLPHPQueryInfo::~CZelMySQLPHPQueryInfo() = default;

@@ -135,8 +135,8 @@ int CZelMySQLPHPTableSet::RemoveTable(const ZelString& name, int reload) {
   CZelMySQLPHPDatabaseConnection& connection = Connection();
   CZelDatabaseInfo& database = Database();
   connection.WriteQuery(
-      u"DROP TABLE IF EXISTS " + zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";",
-      u"", 0);
+      u"DROP TABLE IF EXISTS " + zel::QuoteIdentifier(name, connection.IsVer_3_23_6()) + u";", u"",
+      0);
 
   const size_t position = FindTable(name);
   if (position != kNoPosition) {

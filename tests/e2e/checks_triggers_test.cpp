@@ -13,9 +13,9 @@
 #include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
+#include "e2e/runner_output.h"
 #include "e2e/source_comparison.h"
 #include "e2e/sqlite_database.h"
-#include "e2e/runner_output.h"
 
 namespace zel_e2e {
 namespace {

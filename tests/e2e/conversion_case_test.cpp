@@ -18,8 +18,8 @@
 #include "e2e/host_command.h"
 #include "e2e/mariadb_dump.h"
 #include "e2e/process_runner.h"
-#include "e2e/sqlite_database.h"
 #include "e2e/runner_output.h"
+#include "e2e/sqlite_database.h"
 
 namespace zel_e2e {
 namespace {
@@ -112,8 +112,8 @@ class ConversionCaseTest : public E2eTest, public ::testing::WithParamInterface<
       const std::string body = negated ? line.substr(2) : line;
       if (body.rfind("row ", 0) == 0) {
         const size_t colon = body.find(": ");
-        rows[body.substr(4, colon == std::string::npos ? std::string::npos : colon - 4)]
-            .push_back(body);
+        rows[body.substr(4, colon == std::string::npos ? std::string::npos : colon - 4)].push_back(
+            body);
       } else if (body.rfind("empty ", 0) == 0) {
         rows[body.substr(6)];
       } else if (body.rfind("absent ", 0) == 0) {
@@ -127,7 +127,8 @@ class ConversionCaseTest : public E2eTest, public ::testing::WithParamInterface<
       } else if (body.rfind("table ", 0) == 0 || body.rfind("view ", 0) == 0 ||
                  body.rfind("index ", 0) == 0 || body.rfind("key ", 0) == 0) {
         EXPECT_EQ(offered.count(body) > 0, !negated)
-            << line << "\noffered:\n" << Joined({offered.begin(), offered.end()}, "\n");
+            << line << "\noffered:\n"
+            << Joined({offered.begin(), offered.end()}, "\n");
       } else {
         ADD_FAILURE() << c.path << ": unknown @expect line: " << line;
       }
@@ -157,8 +158,10 @@ TEST_P(ConversionCaseTest, ArrivesAsExpected) {
   const std::string& err = convert.err;
   if (c.fails) {
     EXPECT_EQ(convert.exit_code, 1) << convert.Describe() << "\n" << err;
-    for (const std::string& line : c.errors) EXPECT_TRUE(ErrorOutputHolds(err, line)) << line << "\n" << err;
-    for (const std::string& line : c.warnings) EXPECT_TRUE(ErrorOutputHolds(err, line)) << line << "\n" << err;
+    for (const std::string& line : c.errors)
+      EXPECT_TRUE(ErrorOutputHolds(err, line)) << line << "\n" << err;
+    for (const std::string& line : c.warnings)
+      EXPECT_TRUE(ErrorOutputHolds(err, line)) << line << "\n" << err;
     return;
   }
   ASSERT_EQ(convert.exit_code, 0) << convert.Describe() << "\n" << err;

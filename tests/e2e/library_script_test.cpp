@@ -198,8 +198,8 @@ namespace zel_e2e {
 namespace {
 
 // A table info with an empty character set and table type as the script's first table: the
-// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine a clause before it
-// uses them; without a value given before, PHP would warn of undefined variables (on a web
+// table-creating wrapper then assigns neither $strTableCharset nor $strTableEngine a clause before
+// it uses them; without a value given before, PHP would warn of undefined variables (on a web
 // server with display_errors on, into the page).
 TEST_F(E2eTest, TableWithoutCharacterSetOrTypeRunsWithoutWarnings) {
   ASSERT_EQ(ZelMySQLPHPInit(u""), 1);

@@ -79,9 +79,9 @@ void WriteScript(CZelMySQLPHPDatabaseConnection& connection) {
   rows.AddNew();
   rows.SetFieldValue(u"id", std::make_unique<CZelVariant>(1, dtNumber).get());
   rows.SetFieldValue(u"code", std::make_unique<CZelVariant>(u"OBR1", dtString).get());
-  rows.SetFieldValue(u"name",
-                     std::make_unique<CZelVariant>(u"O'Brien \"J\u00fcrgen\" \u6771\u4eac",
-                                                   dtString).get());
+  rows.SetFieldValue(
+      u"name",
+      std::make_unique<CZelVariant>(u"O'Brien \"J\u00fcrgen\" \u6771\u4eac", dtString).get());
   rows.SetFieldValue(u"email", std::make_unique<CZelVariant>(u"a\\b@example.org", dtString).get());
   rows.SetFieldValue(u"unit price", std::make_unique<CZelVariant>(2.5, dtNumber).get());
   rows.Update(1);

@@ -172,8 +172,8 @@ TEST_F(ForeignKeyInfoTest, WithoutOwnerOrDatabaseEverythingIsCorrect) {
 }
 
 TEST_F(ForeignKeyInfoTest, CopiesKeepActionsAndPairsAndNeverCompareEqual) {
-  CZelMySQLPHPForeignKeyInfo* key = AddForeignKey(*child_, u"fk", *parent_, {{u"pid", u"id"}},
-                                                  faCascade, faSetNull);
+  CZelMySQLPHPForeignKeyInfo* key =
+      AddForeignKey(*child_, u"fk", *parent_, {{u"pid", u"id"}}, faCascade, faSetNull);
   std::unique_ptr<CZelMySQLPHPForeignKeyInfo> copy(key->Clone(1));
   EXPECT_EQ(copy->GetDBType(), kDBTypeMySQLPHP);
   EXPECT_EQ(copy->GetActionDelete(), faCascade);

@@ -90,12 +90,13 @@ TEST_F(KeyObjectTest, EveryIndexSetterRecreatesTheIndex) {
   EXPECT_EQ(index.GetIndexInfo(), nullptr);  // without reload the object is detached
   EXPECT_EQ(ErrorOf([&] { index.GetIndexName(); }), kErrMemory);
   const std::string drop = Wrapped("ALTER TABLE `t` DROP INDEX `b_k`;");
-  EXPECT_EQ(AfterMark(), drop + Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b`(10) DESC);") +
-                             drop + Wrapped("ALTER TABLE `t` ADD FULLTEXT KEY `b_k` (`b`(10) DESC);") +
-                             drop + Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b`(10) DESC);") +
-                             drop + Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b` DESC);") +
-                             drop + Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b` DESC);") +
-                             drop + Wrapped("ALTER TABLE `t` ADD PRIMARY KEY (`b` DESC);"));
+  EXPECT_EQ(AfterMark(),
+            drop + Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b`(10) DESC);") + drop +
+                Wrapped("ALTER TABLE `t` ADD FULLTEXT KEY `b_k` (`b`(10) DESC);") + drop +
+                Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b`(10) DESC);") + drop +
+                Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b` DESC);") + drop +
+                Wrapped("ALTER TABLE `t` ADD UNIQUE KEY `b_k` (`b` DESC);") + drop +
+                Wrapped("ALTER TABLE `t` ADD PRIMARY KEY (`b` DESC);"));
   ASSERT_EQ(table_.GetIndexCount(), 2);
   EXPECT_EQ(Info().Indexes[1]->GetPrimaryKey(), 1);
 }
@@ -160,14 +161,12 @@ TEST_F(KeyObjectTest, EveryForeignKeySetterRecreatesTheKey) {
     for (const char* part : {name, on_delete, on_update}) text.replace(text.find('%'), 1, part);
     return Wrapped("ALTER TABLE `t` ADD " + text);
   };
-  EXPECT_EQ(AfterMark(), Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") +
-                             add("fk", "CASCADE", "SET NULL") +
-                             Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") +
-                             add("fk", "RESTRICT", "SET NULL") +
-                             Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") +
-                             add("fk_a", "RESTRICT", "SET NULL") +
-                             Wrapped("ALTER TABLE t DROP FOREIGN KEY fk_a;") +
-                             add("fk_a", "RESTRICT", "CASCADE"));
+  EXPECT_EQ(
+      AfterMark(),
+      Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") + add("fk", "CASCADE", "SET NULL") +
+          Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") + add("fk", "RESTRICT", "SET NULL") +
+          Wrapped("ALTER TABLE t DROP FOREIGN KEY fk;") + add("fk_a", "RESTRICT", "SET NULL") +
+          Wrapped("ALTER TABLE t DROP FOREIGN KEY fk_a;") + add("fk_a", "RESTRICT", "CASCADE"));
 }
 
 TEST_F(KeyObjectTest, ForeignKeySetterOfAKeyNoLongerThereIsRefused) {
@@ -182,8 +181,7 @@ TEST_F(KeyObjectTest, ForeignKeySetterOfAKeyNoLongerThereIsRefused) {
   other.SetForeignKeyName(u"fk_other", 1);
   Mark();
   EXPECT_EQ(ErrorOf([&] { key.SetActionDelete(faCascade, 0); }), kErrDeleteForeignKeyNotFound);
-  EXPECT_EQ(ErrorOf([&] { renamed.SetActionDelete(faCascade, 0); }),
-            kErrDeleteForeignKeyNotFound);
+  EXPECT_EQ(ErrorOf([&] { renamed.SetActionDelete(faCascade, 0); }), kErrDeleteForeignKeyNotFound);
   CZelMySQLPHPForeignKey detached;
   EXPECT_EQ(ErrorOf([&] { detached.SetForeignKeyName(u"x", 0); }), kErrMemory);
   EXPECT_EQ(AfterMark(), "");

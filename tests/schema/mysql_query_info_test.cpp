@@ -54,17 +54,15 @@ TEST_P(SelectModeTest, FollowsSelect) {
   EXPECT_EQ(query.BuildQuerySQL(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SelectModeTest,
-                         ::testing::Values(ModeCase{0, u"SELECT a,b FROM t"},
-                                           ModeCase{1, u"SELECT ALL a,b FROM t"},
-                                           ModeCase{2, u"SELECT DISTINCT a,b FROM t"},
-                                           ModeCase{3, u"SELECT DISTINCTROW a,b FROM t"},
-                                           ModeCase{4, u"SELECT a,b FROM t"},
-                                           ModeCase{-1, u"SELECT a,b FROM t"}),
-                         [](const ::testing::TestParamInfo<ModeCase>& info) {
-                           return "mode_" +
-                                  zel::test::SpelledCaseName(zel::ToText(info.param.mode));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SelectModeTest,
+    ::testing::Values(ModeCase{0, u"SELECT a,b FROM t"}, ModeCase{1, u"SELECT ALL a,b FROM t"},
+                      ModeCase{2, u"SELECT DISTINCT a,b FROM t"},
+                      ModeCase{3, u"SELECT DISTINCTROW a,b FROM t"},
+                      ModeCase{4, u"SELECT a,b FROM t"}, ModeCase{-1, u"SELECT a,b FROM t"}),
+    [](const ::testing::TestParamInfo<ModeCase>& info) {
+      return "mode_" + zel::test::SpelledCaseName(zel::ToText(info.param.mode));
+    });
 
 TEST(MySQLQueryInfoTest, EmptySelectListLeavesTwoBlanks) {
   CZelMySQLPHPQueryInfo query;

@@ -193,7 +193,7 @@ TEST_F(MySQLQueryTest, ViewReadingAnotherViewIsCreatedAfterItOnceSorted) {
                  }),
             Wrapped("CREATE VIEW `amounts` AS (SELECT `orders`.`total` FROM `orders`)") +
                 Wrapped("CREATE VIEW `big_orders` AS (SELECT `amounts`.`amount` FROM "
-                          "`amounts`)") +
+                        "`amounts`)") +
                 "?>\n\n");
 }
 

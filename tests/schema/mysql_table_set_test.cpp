@@ -243,7 +243,8 @@ class TableSetTest : public zel::test::ScriptFixture {
     return "if ($bUseCharset)\n\t$strTableCharset = ' DEFAULT CHARSET=latin1';\nelse\n"
            "\t$strTableCharset = '';\n\n$strTableEngine = ' ENGINE=InnoDB';\n\n"
            "echo htmlspecialchars('Creating table `" +
-           name + "`.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
+           name +
+           "`.', ENT_QUOTES, 'UTF-8').'<BR>';\n"
            "if ( !mysql_query('" +
            body +
            "'.$strTableCharset.$strTableEngine.';')) {\n"
@@ -306,8 +307,9 @@ TEST_F(TableSetTest, UnselectedChildrenAreLeftOutOfTheStatementAndTheCopy) {
   AddIndex(*table, u"b_k", 0, 0, 0, {{u"b"}})->SetSelected(0);
   AddForeignKey(*table, u"fk", *table, {{u"a", u"a"}}, faNoAction, faNoAction)->SetSelected(0);
   tables_.AddTableEx(table.get(), 0);
-  EXPECT_EQ(Body(), Create("t", "CREATE TABLE `t` (\n  `a` INT NOT NULL,\n"
-                                "  KEY `a_k` (`a` ASC)\n)"));
+  EXPECT_EQ(Body(), Create("t",
+                           "CREATE TABLE `t` (\n  `a` INT NOT NULL,\n"
+                           "  KEY `a_k` (`a` ASC)\n)"));
 
   ASSERT_EQ(Database().Tables.size(), 1u);
   CZelTableInfo* copy = Database().Tables[0].get();
@@ -403,9 +405,9 @@ TEST_F(TableSetTest, RemoveTableDropsAndForgets) {
   EXPECT_EQ(tables_.MoveNext(), 1);
   EXPECT_EQ(tables_.GetTableName(), u"b");
   EXPECT_EQ(tables_.RemoveTable(u"select", 0), 1);  // a reserved word is backquoted anyway
-  EXPECT_EQ(AfterMark(), Wrapped("DROP TABLE IF EXISTS unknown;") + Wrapped("DROP TABLE IF EXISTS A;") +
-                        Wrapped("DROP TABLE IF EXISTS a;") +
-                        Wrapped("DROP TABLE IF EXISTS `select`;"));
+  EXPECT_EQ(AfterMark(),
+            Wrapped("DROP TABLE IF EXISTS unknown;") + Wrapped("DROP TABLE IF EXISTS A;") +
+                Wrapped("DROP TABLE IF EXISTS a;") + Wrapped("DROP TABLE IF EXISTS `select`;"));
 }
 
 TEST_F(TableSetTest, RenameTable) {
@@ -420,7 +422,8 @@ TEST_F(TableSetTest, RenameTable) {
   EXPECT_EQ(tables_.RenameTable(u"d`e", 1), 1);
   EXPECT_EQ(Database().Tables[1]->GetName(), u"d`e");
   EXPECT_EQ(tables_.GetTableName(), u"c");  // the reload put the cursor on the first table
-  EXPECT_EQ(AfterMark(), Wrapped("RENAME TABLE `a` TO `c`;") + Wrapped("RENAME TABLE `b` TO `d``e`;"));
+  EXPECT_EQ(AfterMark(),
+            Wrapped("RENAME TABLE `a` TO `c`;") + Wrapped("RENAME TABLE `b` TO `d``e`;"));
 }
 
 TEST_F(TableSetTest, CursorWalksTheDatabaseTables) {

@@ -144,18 +144,17 @@ TEST_F(TableTest, AdditionsRefusedBeforeWriting) {
 
 TEST_F(TableTest, RemovalsByNameAndPosition) {
   Open(0);
-  EXPECT_EQ(table_.RemoveIndex(1, 0), 1);  // b_k
+  EXPECT_EQ(table_.RemoveIndex(1, 0), 1);       // b_k
   EXPECT_EQ(table_.RemoveForeignKey(1, 0), 1);  // fk2
   EXPECT_EQ(table_.RemoveField(u"b", 1), 1);
   EXPECT_EQ(table_.RemoveIndex(u"b_u", 0), 1);
   EXPECT_EQ(table_.RemoveForeignKey(u"fk1", 0), 1);
   EXPECT_EQ(table_.RemoveField(0, 0), 1);
-  EXPECT_EQ(AfterMark(), Wrapped("ALTER TABLE t DROP INDEX b_k;") +
-                             Wrapped("ALTER TABLE t DROP FOREIGN KEY fk2;") +
-                             Wrapped("ALTER TABLE t DROP COLUMN b;") +
-                             Wrapped("ALTER TABLE t DROP INDEX b_u;") +
-                             Wrapped("ALTER TABLE t DROP FOREIGN KEY fk1;") +
-                             Wrapped("ALTER TABLE t DROP COLUMN a;"));
+  EXPECT_EQ(
+      AfterMark(),
+      Wrapped("ALTER TABLE t DROP INDEX b_k;") + Wrapped("ALTER TABLE t DROP FOREIGN KEY fk2;") +
+          Wrapped("ALTER TABLE t DROP COLUMN b;") + Wrapped("ALTER TABLE t DROP INDEX b_u;") +
+          Wrapped("ALTER TABLE t DROP FOREIGN KEY fk1;") + Wrapped("ALTER TABLE t DROP COLUMN a;"));
   EXPECT_EQ(table_.GetFieldCount(), 0);
   ASSERT_EQ(table_.GetIndexCount(), 1);
   EXPECT_EQ(table_.GetIndexName(0), u"PRIMARY");

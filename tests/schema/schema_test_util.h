@@ -64,8 +64,8 @@ struct IndexColumn {
 
 // An index on fields of `table` (by name; a name the table lacks gives an unknown field ID),
 // appended to the table and linked to it.
-inline CZelMySQLPHPIndexInfo* AddIndex(CZelTableInfo& table, const ZelString& name,
-                                       int primary_key, int unique, int full_text,
+inline CZelMySQLPHPIndexInfo* AddIndex(CZelTableInfo& table, const ZelString& name, int primary_key,
+                                       int unique, int full_text,
                                        const std::vector<IndexColumn>& columns) {
   auto index = std::make_unique<CZelMySQLPHPIndexInfo>(name, primary_key, unique, full_text, u"");
   for (const IndexColumn& column : columns) {
@@ -120,8 +120,7 @@ class TableFixture : public ScriptFixture {
   // order (AddTableEx), attaches the table object to the table named `attach` and writes the
   // mark, so that AfterMark gives what the test writes from here on.
   template <typename... Tables>
-  void OpenTables(int backquotes, int comments, const ZelString& attach,
-                  const Tables&... tables) {
+  void OpenTables(int backquotes, int comments, const ZelString& attach, const Tables&... tables) {
     ScriptFixture::Open(backquotes, comments);
     tables_.Create(&connection_);
     (tables_.AddTableEx(tables.get(), 0), ...);

@@ -58,8 +58,7 @@ inline std::unique_ptr<CZelMySQLPHPTableInfo> MakeOrders(const CZelTableInfo& cu
   AddForeignKey(*table, u"fk_parent", *table, {{u"parent_id", u"id"}}, faSetNull, faSetDefault);
   AddForeignKey(*table, u"fk_odd", customer, {{u"customer_id", u"id"}}, faNoAction,
                 static_cast<ForeignActions>(7));
-  AddForeignKey(*table, u"fk_lost", stranger, {{u"customer_id", u"id"}}, faNoAction,
-                faNoAction);
+  AddForeignKey(*table, u"fk_lost", stranger, {{u"customer_id", u"id"}}, faNoAction, faNoAction);
   return table;
 }
 
@@ -87,8 +86,8 @@ inline void WriteShop(CZelMySQLPHPDatabaseConnection& connection) {
   rows.SetFieldValue(u"id", std::make_unique<CZelVariant>(1, dtNumber).get());
   rows.SetFieldValue(u"name",
                      std::make_unique<CZelVariant>(u"O'Brien \"Bob\"\\\r\n", dtString).get());
-  rows.SetFieldValue(u"notes",
-                     std::make_unique<CZelVariant>(u"Gr\u00fc\u00dfe, \u4e16\u754c", dtString).get());
+  rows.SetFieldValue(
+      u"notes", std::make_unique<CZelVariant>(u"Gr\u00fc\u00dfe, \u4e16\u754c", dtString).get());
   rows.SetFieldValue(u"unit price", std::make_unique<CZelVariant>(2.5, dtNumber).get());
   rows.SetFieldValue(u"created",
                      std::make_unique<CZelVariant>(u"2024-01-31 13:45:00", dtDateTime).get());

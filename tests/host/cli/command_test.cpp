@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "cli/host_run.h"
+#include "expected_literal.h"
 #include "host/project/json_project_store.h"
 #include "host/project/project_file.h"
-#include "expected_literal.h"
 #include "host_test_util.h"
 
 namespace {
@@ -367,7 +367,8 @@ TEST_F(CommandTest, AppendsAnotherBlock) {
   ASSERT_EQ(Run({"convert", source_, "-o", output, "--append", "--legacy-php", "--no-comments"}),
             0);
   std::string script = ReadFile(output);
-  EXPECT_TRUE(script.starts_with("<?php\necho 'first';\n?>\n<?php\n// Stop before the first change"))
+  EXPECT_TRUE(
+      script.starts_with("<?php\necho 'first';\n?>\n<?php\n// Stop before the first change"))
       << script;
   EXPECT_EQ(script.find("$dbConnect"), std::string::npos);  // no second header
 }
@@ -479,8 +480,8 @@ void ConvertUntilStopped(const std::string& source, const std::string& output) {
   StopWhenRowsBegin buffer;
   std::ostream err(&buffer);
   std::ostringstream out;
-  std::vector<const char*> argv = {"zelmysqlphp", "convert", "--format", "script",
-                                   source.c_str(), "-o",     output.c_str()};
+  std::vector<const char*> argv = {"zelmysqlphp",  "convert", "--format",    "script",
+                                   source.c_str(), "-o",      output.c_str()};
   ZelTerminal terminal;
   terminal.is_terminal = true;
   RunZelMySQLPHP(static_cast<int>(argv.size()), argv.data(), out, err, terminal);

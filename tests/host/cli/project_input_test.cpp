@@ -91,8 +91,9 @@ TEST_F(ProjectInputTest, RefusesACharacterSetThatMySQLDoesNotKnow) {
   Edit([](Json& root) {
     Table(root, 1)["sections"]["MySQLPHP"]["keys"]["CharSet"] = "latin1 COMMENT='x'";
   });
-  ExpectRefused(In() + "the table \"t\" has the character set \"latin1 COMMENT='x'\", which is "
-                       "not a character set that MySQL knows (such as utf8mb4, latin1 or ascii).");
+  ExpectRefused(In() +
+                "the table \"t\" has the character set \"latin1 COMMENT='x'\", which is "
+                "not a character set that MySQL knows (such as utf8mb4, latin1 or ascii).");
   // --charset wins over the project, whose character set is then not taken.
   ASSERT_EQ(Run({"convert", source_, "-o", output_, "--project", project_, "--charset", "latin1"}),
             0)
@@ -103,9 +104,10 @@ TEST_F(ProjectInputTest, RefusesACharacterSetThatMySQLDoesNotKnow) {
 
 TEST_F(ProjectInputTest, TakesOnlyInnoDBAsTheEngine) {
   Edit([](Json& root) { Table(root, 2)["sections"]["MySQLPHP"]["keys"]["TableType"] = "MyISAM"; });
-  ExpectRefused(In() + "the table \"u\" has the engine \"MyISAM\", which is not InnoDB, the one "
-                       "engine that tables are written with (InnoDB alone keeps the foreign "
-                       "keys).");
+  ExpectRefused(In() +
+                "the table \"u\" has the engine \"MyISAM\", which is not InnoDB, the one "
+                "engine that tables are written with (InnoDB alone keeps the foreign "
+                "keys).");
   EXPECT_EQ(Run({"convert", source_, "-o", output_, "--project", project_, "--engine", "InnoDB"}),
             0)
       << err_.str();
@@ -122,10 +124,14 @@ TEST_F(ProjectInputTest, ChecksEveryNameItGives) {
     Common(Table(root, 1)["sections"]["Fields"]["sections"]["Field2"])["Name"] = "name ";
     Common(Table(root, 1)["sections"]["Indexes"]["sections"]["Index2"])["Name"] = "";
   });
-  ExpectRefused(In() + "the table \"" + long_name + "\" has a name longer than MySQL's 64 "
-                "characters.\nzelmysqlphp: " + In() + "the column \"name \" of the table \"t\" "
+  ExpectRefused(In() + "the table \"" + long_name +
+                "\" has a name longer than MySQL's 64 "
+                "characters.\nzelmysqlphp: " +
+                In() +
+                "the column \"name \" of the table \"t\" "
                 "has a name ending with a blank, which MySQL does not take.\nzelmysqlphp: " +
-                In() + "the index \"t_name\" of the table \"t\" is given an empty name, which "
+                In() +
+                "the index \"t_name\" of the table \"t\" is given an empty name, which "
                 "MySQL does not take.");
 }
 
@@ -136,16 +142,19 @@ TEST_F(ProjectInputTest, ChecksTheNamesOfViewsAndForeignKeysAndTheDatabase) {
     Common(Table(root, 2)["sections"]["ForeignKeys"]["sections"]["ForeignKey1"])["Name"] =
         std::string(70, 'k');
   });
-  ExpectRefused(In() + "the foreign key \"" + std::string(70, 'k') + "\" of the table \"u\" has "
-                "a name longer than MySQL's 64 characters.\nzelmysqlphp: " + In() +
+  ExpectRefused(In() + "the foreign key \"" + std::string(70, 'k') +
+                "\" of the table \"u\" has "
+                "a name longer than MySQL's 64 characters.\nzelmysqlphp: " +
+                In() +
                 "the view \"w \" has a name ending with a blank, which MySQL does not take.");
   Edit([](Json& root) {
     Common(root["sections"]["Database"]["sections"]["Queries"]["sections"]["Query1"])["Name"] = "w";
     Common(Table(root, 2)["sections"]["ForeignKeys"]["sections"]["ForeignKey1"])["Name"] = "fk";
     root["sections"]["Connection"]["sections"]["Common"]["keys"]["DatabaseName"] = "shop ";
   });
-  ExpectRefused(In() + "the database \"shop \" has a name ending with a blank, which MySQL does "
-                       "not take.");
+  ExpectRefused(In() +
+                "the database \"shop \" has a name ending with a blank, which MySQL does "
+                "not take.");
   // --database wins, and the renamed view and foreign key are written.
   ASSERT_EQ(Run({"convert", source_, "-o", output_, "--project", project_, "--database", "shop"}),
             0)
@@ -156,13 +165,12 @@ TEST_F(ProjectInputTest, ChecksTheNamesOfViewsAndForeignKeysAndTheDatabase) {
 }
 
 TEST_F(ProjectInputTest, KeepsTheCharactersThatNamesCannotHold) {
-  Edit([](Json& root) {
-    Common(root["sections"]["Database"])["GarbageSymbols"] = "|";
-  });
+  Edit([](Json& root) { Common(root["sections"]["Database"])["GarbageSymbols"] = "|"; });
   EXPECT_EQ(Run({"convert", source_, "-o", output_, "--project", project_}), 1);
-  EXPECT_TRUE(err_.str().starts_with(
-      "zelmysqlphp: " + In() + "the characters that names cannot hold (GarbageSymbols \"|\") and "
-      "their replacement (GarbageReplace \"_\") are not this host's ("))
+  EXPECT_TRUE(
+      err_.str().starts_with("zelmysqlphp: " + In() +
+                             "the characters that names cannot hold (GarbageSymbols \"|\") and "
+                             "their replacement (GarbageReplace \"_\") are not this host's ("))
       << err_.str();
   EXPECT_TRUE(err_.str().ends_with(" and \"_\"), which a project cannot change.\n")) << err_.str();
   EXPECT_FALSE(std::filesystem::exists(output_));
@@ -173,7 +181,8 @@ TEST_F(ProjectInputTest, RefusesAPasswordInTheClear) {
     root["sections"]["Connection"]["sections"]["Common"]["keys"]["UserPass"] = "hunter2";
   });
   password_.reset();
-  ExpectRefused("The project file \"" + project_ + "\" holds the key \"UserPass\" of the section "
+  ExpectRefused("The project file \"" + project_ +
+                "\" holds the key \"UserPass\" of the section "
                 "\"Common\" of the section \"Connection\" in the clear, where a protected value "
                 "belongs; it is not used: protected values are read only sealed.");
 }
@@ -207,14 +216,17 @@ TEST_F(ProjectInputTest, WarnsOnceOfAMissingPasswordUnlessTheProjectHasOne) {
   ASSERT_EQ(Run({"convert", source_, "-o", output_, "--project", empty}), 0);
   EXPECT_TRUE(err_.str().starts_with(
       "zelmysqlphp: warning: No password is given: neither --password-file nor the environment "
-      "variable ZELMYSQLPHP_PASSWORD nor the project file \"" + empty + "\" holds one, so the "
+      "variable ZELMYSQLPHP_PASSWORD nor the project file \"" +
+      empty +
+      "\" holds one, so the "
       "script connects to MySQL with an empty password.\n"))
       << err_.str();
 }
 
 TEST_F(ProjectInputTest, AnyFileIsAnErrorNeverACrash) {
   WriteFile(project_, "{\"format\": 1e999}");
-  ExpectRefused("The project file \"" + project_ + "\" holds a number too large to read (at "
+  ExpectRefused("The project file \"" + project_ +
+                "\" holds a number too large to read (at "
                 "byte 16).");
   std::string deep = "{\"format\": \"zelmysqlphp project\", \"version\": 1, \"sections\": ";
   for (int i = 0; i < 20000; ++i) deep += "{\"S\": {\"sections\": ";

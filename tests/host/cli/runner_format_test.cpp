@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cli/host_run.h"
+#include "gunzip.h"
 #include "host/runner/data_part_file.h"
 #include "host/runner/sha256.h"
-#include "gunzip.h"
 #include "host_test_util.h"
 
 namespace {

@@ -8,8 +8,9 @@ TEST(MySQLNameTest, RefusesNamesMySQLDoesNotTake) {
   EXPECT_EQ(CheckMySQLName("price", "column", "item"), "");
   EXPECT_EQ(CheckMySQLName(std::string(64, 'n'), "table", ""), "");
   EXPECT_EQ(CheckMySQLName(std::string(65, 'n'), "table", ""),
-            "The table \"" + std::string(65, 'n') + "\" has a name longer than MySQL's 64 "
-            "characters.");
+            "The table \"" + std::string(65, 'n') +
+                "\" has a name longer than MySQL's 64 "
+                "characters.");
   EXPECT_EQ(CheckMySQLName("a ", "column", "t"),
             "The column \"a \" of the table \"t\" has a name ending with a blank, which MySQL does "
             "not take.");

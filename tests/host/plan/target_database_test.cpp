@@ -1,7 +1,8 @@
+#include "host/plan/target_database.h"
+
 #include <gtest/gtest.h>
 
 #include "host/plan/object_what.h"
-#include "host/plan/target_database.h"
 #include "host/plan/target_verdicts.h"
 #include "host/plan/unfit_names.h"
 #include "host_test_util.h"
@@ -140,9 +141,13 @@ TEST_F(TargetDatabaseTest, ReplacesCharactersThatNamesCannotHold) {
 // and views are judged so as well, whatever the server's lower_case_table_names.
 TEST_F(TargetDatabaseTest, NamesThatTheServerTakesAsOneAreErrors) {
   ZelTargetDatabase target = Build(
-      "CREATE TABLE t (\"\xCE\xA3x\" INTEGER, \"\xCF\x83x\" INTEGER, \"\xD0\x96" "a\" INTEGER);"
-      "CREATE INDEX \"\xD0\xB6" "a\" ON t (\"\xD0\x96" "a\");"
-      "CREATE INDEX \"\xD0\x96" "A\" ON t (\"\xCE\xA3x\");"
+      "CREATE TABLE t (\"\xCE\xA3x\" INTEGER, \"\xCF\x83x\" INTEGER, \"\xD0\x96"
+      "a\" INTEGER);"
+      "CREATE INDEX \"\xD0\xB6"
+      "a\" ON t (\"\xD0\x96"
+      "a\");"
+      "CREATE INDEX \"\xD0\x96"
+      "A\" ON t (\"\xCE\xA3x\");"
       "CREATE TABLE \"\xC3\x84pfel\" (a INTEGER);"
       "CREATE INDEX \"Primary\" ON \"\xC3\x84pfel\" (a);"
       "CREATE VIEW \"\xC3\xA4PFEL\" AS SELECT 1;");
@@ -152,8 +157,12 @@ TEST_F(TargetDatabaseTest, NamesThatTheServerTakesAsOneAreErrors) {
                         "The column \"\xCE\xA3x\" of the table \"t\" and the column \"\xCF\x83x\" "
                         "of the table \"t\" are written as \"\xCE\xA3x\" and \"\xCF\x83x\", which "
                         "MySQL takes as one name: it compares names without letter case.",
-                        "The index \"\xD0\xB6" "a\" of the table \"t\" and the index \"\xD0\x96" "A\" "
-                        "of the table \"t\" are written as \"\xD0\xB6" "a\" and \"\xD0\x96" "A\", which "
+                        "The index \"\xD0\xB6"
+                        "a\" of the table \"t\" and the index \"\xD0\x96"
+                        "A\" "
+                        "of the table \"t\" are written as \"\xD0\xB6"
+                        "a\" and \"\xD0\x96"
+                        "A\", which "
                         "MySQL takes as one name: it compares names without letter case.",
                         "The index \"Primary\" of the table \"\xC3\x84pfel\" is written as "
                         "\"Primary\", the name MySQL keeps for the primary key, which it refuses "

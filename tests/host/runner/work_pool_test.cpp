@@ -1,13 +1,13 @@
 // The background threads of the data parts: every task run before Wait returns, and the
 // failure reported being the first-posted task's, whatever finished first.
+#include "host/runner/work_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <stdexcept>
 #include <string>
-
-#include "host/runner/work_pool.h"
 
 namespace {
 

@@ -275,8 +275,8 @@ TEST(ColumnScanTest, AppendedScansOfPartsAreTheScanOfTheWhole) {
 }
 
 TEST(ColumnScanTest, CountsStorageClassesAndIntegerRange) {
-  ZelColumnScan scan = Scan({Int(5), ZelSourceValue{}, Int(-300), Int(INT64_MAX), Real(1.5),
-                             Text("x"), Blob("ab")});
+  ZelColumnScan scan =
+      Scan({Int(5), ZelSourceValue{}, Int(-300), Int(INT64_MAX), Real(1.5), Text("x"), Blob("ab")});
   EXPECT_EQ(scan.rows, 7);
   EXPECT_EQ(scan.nulls, 1);
   EXPECT_EQ(scan.non_null(), 6);
@@ -306,9 +306,8 @@ TEST(ColumnScanTest, MeasuresDigitsOfRealsAndNumericTexts) {
 }
 
 TEST(ColumnScanTest, FindsTheFirstValuesMySQLCannotHold) {
-  ZelColumnScan scan =
-      Scan({Real(1), Real(INFINITY), Text("ok"), Text("caf\xe9"), Text(std::string_view("a\0", 2)),
-            Real(NAN), Text("\xff")});
+  ZelColumnScan scan = Scan({Real(1), Real(INFINITY), Text("ok"), Text("caf\xe9"),
+                             Text(std::string_view("a\0", 2)), Real(NAN), Text("\xff")});
   EXPECT_EQ(scan.first_non_finite_row, 2);
   EXPECT_TRUE(scan.has_non_finite_real());
   EXPECT_EQ(scan.first_invalid_utf8_row, 4);
@@ -322,8 +321,8 @@ TEST(ColumnScanTest, FindsTheFirstValuesMySQLCannotHold) {
 
 TEST(ColumnScanTest, MeasuresTextsInCharactersAndBytes) {
   // "€" is 3 bytes, "😀" (outside the Basic Multilingual Plane) 4 bytes.
-  ZelColumnScan scan = Scan({Text("abc"), Text("\xe2\x82\xac\xe2\x82\xac"),
-                             Text("a\xf0\x9f\x98\x80"), Text("end ")});
+  ZelColumnScan scan = Scan(
+      {Text("abc"), Text("\xe2\x82\xac\xe2\x82\xac"), Text("a\xf0\x9f\x98\x80"), Text("end ")});
   EXPECT_EQ(scan.max_text_chars, 4u);
   EXPECT_EQ(scan.max_text_bytes, 6u);
   EXPECT_EQ(scan.max_code_point, U'\U0001F600');

@@ -38,9 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"2012-03-04T05:06:07", S::kNone, 0},
                     ShapeCase{"2012-03-04 05:06:07Z", S::kNone, 0},
                     ShapeCase{"2012-03-04 24:00:00", S::kNone, 0},
-                    ShapeCase{"2012-03-04 05:06", S::kNone, 0},
-                    ShapeCase{"05:06:07", S::kTime, 0}, ShapeCase{"23:59:59.25", S::kTime, 2},
-                    ShapeCase{"25:00:00", S::kNone, 0}, ShapeCase{"", S::kNone, 0},
-                    ShapeCase{"yesterday", S::kNone, 0}));
+                    ShapeCase{"2012-03-04 05:06", S::kNone, 0}, ShapeCase{"05:06:07", S::kTime, 0},
+                    ShapeCase{"23:59:59.25", S::kTime, 2}, ShapeCase{"25:00:00", S::kNone, 0},
+                    ShapeCase{"", S::kNone, 0}, ShapeCase{"yesterday", S::kNone, 0}));
 
 }  // namespace

@@ -73,9 +73,8 @@ TEST(SQLiteSourceTest, DetectsTheRowidAlias) {
     const char* table;
     int alias;
   };
-  for (Case c : {Case{"alias", 0}, Case{"alias_late", 1}, Case{"int_key", -1},
-                 Case{"desc_key", -1}, Case{"composite", -1}, Case{"no_rowid", -1},
-                 Case{"no_key", -1}}) {
+  for (Case c : {Case{"alias", 0}, Case{"alias_late", 1}, Case{"int_key", -1}, Case{"desc_key", -1},
+                 Case{"composite", -1}, Case{"no_rowid", -1}, Case{"no_key", -1}}) {
     const auto* table = Find(tables, c.table);
     ASSERT_NE(table, nullptr) << c.table;
     EXPECT_EQ(table->rowid_alias, c.alias) << c.table;
@@ -421,9 +420,9 @@ TEST(SQLiteSourceTest, ReportsFilesItCannotRead) {
     CZelSQLiteSource source(text);
     FAIL() << "no error";
   } catch (const CZelHostError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "The file \"" + text + "\" is not a readable SQLite database: file is not a "
-              "database.");
+    EXPECT_EQ(std::string(error.what()), "The file \"" + text +
+                                             "\" is not a readable SQLite database: file is not a "
+                                             "database.");
   }
 }
 
@@ -482,9 +481,10 @@ TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
       ADD_FAILURE() << "no error";
     } catch (const CZelHostError& error) {
       EXPECT_EQ(std::string(error.what()),
-                "The SQLite database \"" + path + "\" is locked by another connection: it "
-                "stayed locked for the 50 ms that the host waited (--busy-timeout MS waits "
-                "longer).");
+                "The SQLite database \"" + path +
+                    "\" is locked by another connection: it "
+                    "stayed locked for the 50 ms that the host waited (--busy-timeout MS waits "
+                    "longer).");
     }
     EXPECT_GT(counted.sleeps, 1) << "no retry";
     EXPECT_EQ(counted.microseconds, 50 * 1000) << "the wait is the 50 ms given";
@@ -497,8 +497,9 @@ TEST(SQLiteSourceTest, WaitsForALockedDatabaseThenSaysItWasLocked) {
       ADD_FAILURE() << "no error";
     } catch (const CZelHostError& error) {
       EXPECT_EQ(std::string(error.what()),
-                "The SQLite database \"" + path + "\" is locked by another connection; "
-                "--busy-timeout 0 allows no wait (--busy-timeout MS waits longer).");
+                "The SQLite database \"" + path +
+                    "\" is locked by another connection; "
+                    "--busy-timeout 0 allows no wait (--busy-timeout MS waits longer).");
     }
     EXPECT_EQ(counted.sleeps, 0);
   }

@@ -52,9 +52,7 @@ TEST(RealTextTest, CarriesTheExtremes) {
   EXPECT_EQ(RealTextFixed(std::numeric_limits<double>::max()).size(), 309u);
 }
 
-ZelSourceValue Text(std::string_view bytes) {
-  return {ZelStorageClass::kText, 0, 0, bytes};
-}
+ZelSourceValue Text(std::string_view bytes) { return {ZelStorageClass::kText, 0, 0, bytes}; }
 ZelSourceValue Real(double value) { return {ZelStorageClass::kReal, 0, value, {}}; }
 
 TEST(CheckValueTest, FindsWhatMySQLCannotHold) {

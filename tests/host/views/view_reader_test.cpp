@@ -189,11 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
             "GREATEST(`clients`.`id`,5) AS `m`,SUBSTRING(`clients`.`full_name`,1,2) AS `s`,"
             "IF(`clients`.`id` > 1,'y','n') AS `i`,LOG10(`clients`.`id`) AS `g`,"
             "TRUNCATE(`clients`.`id`,0) AS `t` FROM `clients`"},
-        ViewCase{
-            "Aggregates",
-            "SELECT count(DISTINCT city) AS n, min(id) AS low, count() AS c FROM customers",
-            "SELECT COUNT(DISTINCT CAST(`clients`.`town` AS BINARY)) AS `n`,"
-            "MIN(`clients`.`id`) AS `low`,COUNT(*) AS `c` FROM `clients`"},
+        ViewCase{"Aggregates",
+                 "SELECT count(DISTINCT city) AS n, min(id) AS low, count() AS c FROM customers",
+                 "SELECT COUNT(DISTINCT CAST(`clients`.`town` AS BINARY)) AS `n`,"
+                 "MIN(`clients`.`id`) AS `low`,COUNT(*) AS `c` FROM `clients`"},
         ViewCase{"CurrentTimeIsUtc", "SELECT CURRENT_TIMESTAMP AS now, CURRENT_DATE AS today",
                  "SELECT UTC_TIMESTAMP() AS `now`,UTC_DATE() AS `today`"},
         ViewCase{"DoubleQuotedStringOfOldSQLite", "SELECT id FROM customers WHERE city = \"Rome\"",
@@ -421,8 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "(SQLite turns the one quotient beyond 64 bits into a real, MySQL stops)."},
         RefusedCase{"UsingOfTexts", "SELECT * FROM orders JOIN notes USING (note)",
                     "The USING column \"note\" is not a column of \"notes\"."},
-        RefusedCase{"CaseOfMixedKinds", "SELECT CASE WHEN id > 1 THEN note ELSE id END AS c "
-                                        "FROM orders",
+        RefusedCase{"CaseOfMixedKinds",
+                    "SELECT CASE WHEN id > 1 THEN note ELSE id END AS c "
+                    "FROM orders",
                     "CASE of a text and an integer cannot be converted (MySQL gives the values one "
                     "type, SQLite keeps each as it is)."}),
     RefusedName);
