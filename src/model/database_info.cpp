@@ -7,6 +7,7 @@
 
 #include "model/info_lookup.h"
 #include "model/serialized_list.h"
+#include "model/strong_components.h"
 
 CZelDatabaseInfo::CZelDatabaseInfo() = default;
 
@@ -343,8 +344,7 @@ CZelDatabaseInfo::LookupScope::~LookupScope() { database_.lookups_.reset(); }
 namespace {
 
 // The strongly connected parts of the graph whose nodes are the selected `tables` and whose
-// edges are their selected foreign keys to other selected tables: Tarjan's algorithm with a
-// stack of its own, so that a chain of thousands of keys is no recursion as deep.
+// edges are their selected foreign keys to other selected tables.
 template <typename FindByID>
 std::unordered_map<const CZelTableInfo*, size_t> CycleComponents(
     const CZelDatabaseInfo& database, const std::vector<std::unique_ptr<CZelTableInfo>>& tables,
@@ -367,47 +367,7 @@ std::unordered_map<const CZelTableInfo*, size_t> CycleComponents(
       if (found != number.end()) edges[v].push_back(found->second);
     }
   }
-  constexpr size_t kUnseen = static_cast<size_t>(-1);
-  std::vector<size_t> index(nodes.size(), kUnseen), low(nodes.size(), 0);
-  std::vector<size_t> component(nodes.size(), kUnseen);
-  std::vector<bool> on_stack(nodes.size(), false);
-  std::vector<size_t> stack;
-  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge
-  size_t next_index = 0, components = 0;
-  for (size_t root = 0; root < nodes.size(); ++root) {
-    if (index[root] != kUnseen) continue;
-    calls.emplace_back(root, 0);
-    while (!calls.empty()) {
-      auto& [v, edge] = calls.back();
-      if (edge == 0 && index[v] == kUnseen) {
-        index[v] = low[v] = next_index++;
-        stack.push_back(v);
-        on_stack[v] = true;
-      }
-      if (edge < edges[v].size()) {
-        size_t w = edges[v][edge++];
-        if (index[w] == kUnseen) {
-          calls.emplace_back(w, 0);
-        } else if (on_stack[w]) {
-          low[v] = std::min(low[v], index[w]);
-        }
-        continue;
-      }
-      if (low[v] == index[v]) {
-        size_t w;
-        do {
-          w = stack.back();
-          stack.pop_back();
-          on_stack[w] = false;
-          component[w] = components;
-        } while (w != v);
-        ++components;
-      }
-      const size_t done = v;
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-    }
-  }
+  const std::vector<size_t> component = zel::StronglyConnectedComponents(edges);
   std::unordered_map<const CZelTableInfo*, size_t> result;
   for (size_t v = 0; v < nodes.size(); ++v) result.emplace(nodes[v], component[v]);
   return result;
