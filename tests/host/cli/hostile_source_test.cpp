@@ -64,6 +64,10 @@ std::string Joined(const std::string& term, const std::string& op, int count) {
 }
 
 TEST(HostileSourceTest, ViewsAsDeepAsSQLiteTakesConvertUnderASmallStackLimit) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's own runtime takes more of the main thread's stack than this limit leaves.
+  GTEST_SKIP() << "the stack limit leaves ThreadSanitizer's runtime too little";
+#endif
   TempDir dir;
   const std::string db = dir.Path("deep.db");
   // Each of these SQLite takes at 999 terms (the depth of 1000 levels); none has a form that
