@@ -44,26 +44,6 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 1000)));
 }
 
-// Reads the status line and the header fields from `head` (without the blank line).
-bool ParseHead(const std::string& head, HttpResponse& response) {
-  size_t line_end = head.find("\r\n");
-  const std::string status_line = head.substr(0, line_end);
-  if (status_line.rfind("HTTP/1.", 0) != 0 || status_line.size() < 12) return false;
-  response.status = std::atoi(status_line.c_str() + 9);
-  while (line_end != std::string::npos) {
-    const size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string line = head.substr(start, line_end - start);
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t") + 1);
-    response.headers.emplace_back(line.substr(0, colon), value);
-  }
-  return true;
-}
-
 HttpResponse Exchange(int port, const std::string& request, std::chrono::milliseconds limit,
                       const BodyReader& reader) {
   HttpResponse response;
@@ -122,7 +102,7 @@ HttpResponse Exchange(int port, const std::string& request, std::chrono::millise
       bytes = head.substr(end + 4);
       head.resize(end);
       head_done = true;
-      if (!ParseHead(head, response)) {
+      if (!ParseHttpHead(head, response.status, response.headers)) {
         response.error = "no HTTP status line: " + head.substr(0, 80);
         response.status = 0;
         return response;
@@ -150,6 +130,26 @@ std::string Request(const std::string& method, int port, const std::string& targ
 }
 
 }  // namespace
+
+bool ParseHttpHead(const std::string& head, int& status,
+                   std::vector<std::pair<std::string, std::string>>& headers) {
+  size_t line_end = head.find("\r\n");
+  const std::string status_line = head.substr(0, line_end);
+  if (status_line.rfind("HTTP/1.", 0) != 0 || status_line.size() < 12) return false;
+  status = std::atoi(status_line.c_str() + 9);
+  while (line_end != std::string::npos) {
+    const size_t start = line_end + 2;
+    line_end = head.find("\r\n", start);
+    const std::string line = head.substr(start, line_end - start);
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value.erase(value.find_last_not_of(" \t") + 1);
+    headers.emplace_back(line.substr(0, colon), value);
+  }
+  return true;
+}
 
 std::string HttpResponse::Header(const std::string& name) const {
   const std::string wanted = Lower(name);

@@ -62,4 +62,9 @@ HttpResponse HttpPost(int port, const std::string& target, const FormFields& fie
                       std::chrono::milliseconds limit = std::chrono::seconds(120),
                       const BodyReader& reader = nullptr);
 
+// Reads the status line and the header fields of an HTTP/1.x response head (without its blank
+// line) into `status` and `headers`; false when the status line is not one.
+bool ParseHttpHead(const std::string& head, int& status,
+                   std::vector<std::pair<std::string, std::string>>& headers);
+
 }  // namespace zel_e2e

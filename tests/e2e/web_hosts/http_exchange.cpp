@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "e2e/http_client.h"
+
 namespace zel_e2e {
 
 namespace {
@@ -23,26 +25,6 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-// Reads the status line and the header fields (without the blank line).
-bool ParseHead(const std::string& head, HttpExchangeResult& response) {
-  size_t line_end = head.find("\r\n");
-  const std::string status_line = head.substr(0, line_end);
-  if (status_line.rfind("HTTP/1.", 0) != 0 || status_line.size() < 12) return false;
-  response.status = std::atoi(status_line.c_str() + 9);
-  while (line_end != std::string::npos) {
-    const size_t start = line_end + 2;
-    line_end = head.find("\r\n", start);
-    const std::string line = head.substr(start, line_end - start);
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string value = line.substr(colon + 1);
-    value.erase(0, value.find_first_not_of(" \t"));
-    value.erase(value.find_last_not_of(" \t") + 1);
-    response.headers.emplace_back(line.substr(0, colon), value);
-  }
-  return true;
 }
 
 // Undoes the chunked transfer coding; false when the chunks are malformed or the last is missing.
@@ -69,7 +51,7 @@ bool Complete(const std::string& received) {
   const size_t head_end = received.find("\r\n\r\n");
   if (head_end == std::string::npos) return false;
   HttpExchangeResult head;
-  if (!ParseHead(received.substr(0, head_end), head)) return false;
+  if (!ParseHttpHead(received.substr(0, head_end), head.status, head.headers)) return false;
   const std::string body = received.substr(head_end + 4);
   if (Lower(head.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
     std::string ignored;
@@ -167,7 +149,8 @@ HttpExchangeResult HttpExchange(int port, const std::string& method, const std::
   }
 
   const size_t head_end = received.find("\r\n\r\n");
-  if (head_end == std::string::npos || !ParseHead(received.substr(0, head_end), response)) {
+  if (head_end == std::string::npos ||
+      !ParseHttpHead(received.substr(0, head_end), response.status, response.headers)) {
     response.status = 0;
     if (response.error.empty()) {
       response.error = "no complete status line and header: " + received.substr(0, 80);
